@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/gbk.h"
+#include "app/installed.h"
 #include "app/layout.h"
 #include "app/side_commands.h"
 #include "app/sponsor_window.h"
@@ -321,7 +322,12 @@ void MainWindow::show_settings_notice() {
 }
 
 void MainWindow::open_tutorial() {
-    // The tutorial ships inside the program; the browser gets a copy in the cache folder.
+    // An installed program opens the page in its data folder. Otherwise the page ships
+    // inside the program, and the browser gets a copy in the cache folder.
+    if (const auto installed = installed_tutorial(files::executable_directory())) {
+        ui::open_in_browser(file_address(*installed));
+        return;
+    }
     const auto page = ui::resource_bytes(":/xilitong/tutorial.html");
     const fs::path folder = files::user_cache_directory();
     std::error_code ec;

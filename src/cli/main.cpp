@@ -26,6 +26,7 @@ void print_usage(std::ostream& out) {
     for (const Command& c : kCommands) {
         out << "  " << c.name << std::string(10 - c.name.size(), ' ') << c.summary << '\n';
     }
+    out << "\noptions:\n  --help     this text\n  --version  the program's version\n";
     out << "\n'xilitong-cli COMMAND --help' describes a command's options.\n";
 }
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_usage(std::cout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::cout << "xilitong-cli " XLT_VERSION "\n";
         return 0;
     }
     for (const Command& c : kCommands) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the tool bar icons (32x32) and the sponsor window's picture (400x300) with
-# ImageMagick. The PNG files are committed; run this only to change them.
+# Draws the tool bar icons (32x32), the program's icon for the icon theme and the sponsor
+# window's picture (400x300) with ImageMagick. The PNG files are committed; run this only
+# to change them.
 set -euo pipefail
 cd "$(dirname "$0")"
 sans=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
@@ -21,11 +22,24 @@ icon generate.png \
     -stroke none -fill '#2f6db5' -font "$sans" -pointsize 64 \
     -draw "text 34,100 '.*'"
 
-# 表达式匹配: a magnifying glass over a line of text.
-icon match.png \
-    -stroke '#3a8f3a' -strokewidth 8 -fill none -draw 'line 10,20 70,20' -draw 'line 10,40 50,40' \
-    -stroke '#2e7d32' -strokewidth 12 -fill '#e8f5e9' -draw 'circle 62,62 62,24' \
+# 表达式匹配: a magnifying glass over a line of text. It is also the window's icon and,
+# at the sizes of the icon theme, the program's icon in the application menu.
+magnifier=(
+    -stroke '#3a8f3a' -strokewidth 8 -fill none -draw 'line 10,20 70,20' -draw 'line 10,40 50,40'
+    -stroke '#2e7d32' -strokewidth 12 -fill '#e8f5e9' -draw 'circle 62,62 62,24'
     -strokewidth 18 -draw 'line 90,90 118,118'
+)
+icon match.png "${magnifier[@]}"
+
+# The theme's sizes up to 64 are scaled down from 128x128 like the tool bar icons; the
+# larger ones are drawn at twice their size (the affine setting scales strokes too).
+for size in 16 22 24 32 48 64 128 256; do
+    scale=$((size > 64 ? size / 64 : 1))
+    out=icons/hicolor/${size}x${size}/apps/xilitong.png
+    mkdir -p "$(dirname "$out")"
+    convert -size $((128 * scale))x$((128 * scale)) xc:none -affine "$scale,0,0,$scale,0,0" \
+        "${magnifier[@]}" -resize "${size}x${size}" -strip "PNG32:$out"
+done
 
 # 检查更新: a circular arrow.
 icon update.png \
