@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
-# Quiet, and quick, when everything is already there.
+# Quiet, and quick, when everything is already there. With --desktop-check, also what
+# scripts/try-package.sh needs to start the installed program from its menu entry.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,11 @@ packages=(
     qt6-base-dev libboost-regex-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libmimalloc-dev
     libgtest-dev libgmock-dev nodejs
     xvfb xauth fonts-arphic-uming fonts-wqy-microhei
+    help2man dpkg-dev file lintian desktop-file-utils
 )
+if [[ ${1:-} == --desktop-check ]]; then
+    packages+=(openbox dex xdotool x11-utils imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,4 +9,4 @@ cd "$(dirname "$0")/.."
     cat build/cpack.log >&2
     exit 1
 }
-ls build/xilitong_*.deb
+sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' build/cpack.log
