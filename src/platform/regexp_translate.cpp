@@ -20,6 +20,7 @@ struct CaseTables {
     std::array<std::uint8_t, 0x10000> class_size{};           // members sharing the canonical value
     std::vector<char16_t> cased;                              // every unit with a case partner
     std::vector<std::pair<char16_t, char16_t>> by_canonical;  // (canonical, unit), sorted
+    std::array<char16_t, 0x10000> representative{};           // least unit sharing the canonical
 
     CaseTables() {
         for (std::uint32_t c = 0; c < 0x10000; ++c) {
@@ -43,6 +44,14 @@ struct CaseTables {
             }
         }
         std::sort(by_canonical.begin(), by_canonical.end());
+        for (std::uint32_t c = 0; c < 0x10000; ++c) {
+            representative[c] = static_cast<char16_t>(c);
+        }
+        for (std::size_t i = 0; i < by_canonical.size(); ++i) {
+            const bool first = i == 0 || by_canonical[i - 1].first != by_canonical[i].first;
+            representative[by_canonical[i].second] =
+                first ? by_canonical[i].second : representative[by_canonical[i - 1].second];
+        }
     }
 };
 
@@ -222,6 +231,8 @@ bool is_octal(char16_t c) {
 
 constexpr std::uint32_t kMaxRepeat = 65535;  // PCRE2's limit for a counted repeat
 constexpr int kMaxDepth = 200;               // nesting of parentheses
+// Far beyond what PCRE2 compiles; bounds the copies made of nested repeats.
+constexpr std::size_t kMaxOutput = 1 << 20;
 
 // ---------------------------------------------------------------------------------------
 // The parser: recursive descent over the source pattern, writing PCRE2 text as it goes.
@@ -246,6 +257,11 @@ public:
         if (t.ok) {
             t.pattern = std::move(out_);
             t.groups = groups_;
+            if (renumbered_) {
+                t.pcre_groups = pcre_groups_;
+                t.slots = std::move(slots_);
+            }
+            t.fold_subject = ignore_case_ && saw_back_reference_;
             if (simple_) {
                 t.simple = std::move(root);
             }
@@ -291,23 +307,26 @@ private:
     }
     bool has(std::size_t ahead) const { return pos_ + ahead < p_.size(); }
 
-    // `tree` becomes the alternation's node.
-    void disjunction(SimpleNode& tree) {
+    // `tree` becomes the alternation's node. True when it can match the empty text.
+    bool disjunction(SimpleNode& tree) {
         tree.kind = SimpleNode::Kind::alternation;
-        alternative(tree.children.emplace_back());
+        bool nullable = alternative(tree.children.emplace_back());
         while (!failed() && !at_end() && peek() == '|') {
             ++pos_;
             tail_.reset();
             out_ += u'|';
-            alternative(tree.children.emplace_back());
+            nullable = alternative(tree.children.emplace_back()) || nullable;
         }
+        return nullable;
     }
 
-    void alternative(SimpleNode& sequence) {
+    bool alternative(SimpleNode& sequence) {
         sequence.kind = SimpleNode::Kind::sequence;
+        bool nullable = true;
         while (!failed() && !at_end() && peek() != '|' && peek() != ')') {
-            term(sequence);
+            nullable = term(sequence) && nullable;
         }
+        return nullable;
     }
 
     // A quantifier starting at the current position, or one with length 0. A "{" that
@@ -427,7 +446,8 @@ private:
         }
     }
 
-    void term(SimpleNode& sequence) {
+    // True when the term can match the empty text.
+    bool term(SimpleNode& sequence) {
         const char16_t c = peek();
         if (c == '^' || c == '$' || c == '(' || (c == '\\' && (peek(1) == 'b' || peek(1) == 'B'))) {
             tail_.reset();  // an assertion or a group: not part of a literal tail
@@ -437,12 +457,12 @@ private:
                 ++pos_;
                 assertion(multiline_ ? u"(?<![^\\x{a}\\x{d}])" : u"\\A", sequence,
                           multiline_ ? SimpleNode::Kind::line_start : SimpleNode::Kind::text_start);
-                return;
+                return true;
             case '$':
                 ++pos_;
                 assertion(multiline_ ? u"(?![^\\x{a}\\x{d}])" : u"\\z", sequence,
                           multiline_ ? SimpleNode::Kind::line_end : SimpleNode::Kind::text_end);
-                return;
+                return true;
             case '\\':
                 if (peek(1) == 'b' || peek(1) == 'B') {
                     const bool boundary = peek(1) == 'b';
@@ -450,21 +470,20 @@ private:
                     assertion(boundary ? u"\\b" : u"\\B", sequence,  // ASCII word characters
                               boundary ? SimpleNode::Kind::word_boundary
                                        : SimpleNode::Kind::not_word_boundary);
-                    return;
+                    return true;
                 }
                 break;
             case '(':
-                group(sequence);
-                return;
+                return group(sequence);
             case '*':
             case '+':
             case '?':
                 fail("nothing to repeat");
-                return;
+                return false;
             case '{':
                 if (quantifier_here().length != 0) {
                     fail("nothing to repeat");
-                    return;
+                    return false;
                 }
                 break;
             default:
@@ -474,11 +493,13 @@ private:
         atom_set_.reset();
         atom();
         if (failed()) {
-            return;
+            return false;
         }
+        // A back reference matches the empty text when its group did.
+        const bool atom_nullable = !atom_set_;
         Quantifier q;
         if (!read_quantifier(q)) {
-            return;
+            return false;
         }
         if (q.length != 0) {
             append_quantifier(q);
@@ -496,6 +517,7 @@ private:
             simple_ = false;  // a back reference
         }
         track_lazy_tail(atom_start, q);
+        return atom_nullable || (q.length != 0 && q.min == 0);
     }
 
     // Follows the pattern's last lazy star over a one-unit set: it stays a candidate for
@@ -539,69 +561,133 @@ private:
         out_.replace(tail.out_start, tail.out_end - tail.out_start, loop);
     }
 
-    void group(SimpleNode& sequence) {
+    enum class GroupKind { capture, plain, lookahead };
+
+    // From "(" to ")" of a group, into `node`; the group's kind, and whether its body
+    // can match the empty text. False on an error.
+    bool group_body(SimpleNode& node, GroupKind& kind, bool& nullable) {
         if (++depth_ > kMaxDepth) {
             fail("parentheses nested too deeply");
-            return;
+            return false;
         }
         ++pos_;  // "("
-        enum class Kind { capture, plain, lookahead };
-        Kind kind = Kind::capture;
-        const std::size_t start = out_.size();
+        kind = GroupKind::capture;
         if (peek() == '?') {
             const char16_t k = peek(1);
             if (k == ':') {
-                kind = Kind::plain;
+                kind = GroupKind::plain;
                 out_ += u"(?:";
             } else if (k == '=' || k == '!') {
-                kind = Kind::lookahead;
+                kind = GroupKind::lookahead;
                 out_ += k == '=' ? u"(?=" : u"(?!";
             } else {
                 fail("invalid group");
-                return;
+                return false;
             }
             pos_ += 2;
         } else {
             ++groups_;
+            ++pcre_groups_;
+            if (slots_.size() <= groups_) {
+                slots_.resize(groups_ + 1);
+            }
+            slots_[groups_].push_back(pcre_groups_);
             out_ += u'(';
         }
-        SimpleNode& node = sequence.children.emplace_back();
         node.kind = SimpleNode::Kind::group;
-        node.group = kind == Kind::capture ? groups_ : 0;
-        disjunction(node.children.emplace_back());
+        node.group = kind == GroupKind::capture ? groups_ : 0;
+        nullable = disjunction(node.children.emplace_back());
         if (failed()) {
-            return;
+            return false;
         }
         if (at_end() || peek() != ')') {
             fail("missing ')'");
-            return;
+            return false;
         }
         ++pos_;
         out_ += u')';
         --depth_;
+        return true;
+    }
+
+    // True when the group, with its quantifier, can match the empty text.
+    bool group(SimpleNode& sequence) {
+        const std::size_t open_at = pos_;
+        const std::size_t start = out_.size();
+        const std::uint32_t groups_before = groups_;
+        const std::uint32_t pcre_groups_before = pcre_groups_;
+        GroupKind kind = GroupKind::capture;
+        bool nullable = false;
+        if (!group_body(sequence.children.emplace_back(), kind, nullable)) {
+            return false;
+        }
         Quantifier q;
         if (!read_quantifier(q)) {
-            return;
+            return false;
         }
-        if (kind == Kind::lookahead || q.length != 0) {
+        if (kind == GroupKind::lookahead || q.length != 0) {
             simple_ = false;
             tail_.reset();
         } else if (tail_ && !tail_->literal_sets.empty()) {
             tail_->closed_after_literal = true;
         }
         if (q.length == 0) {
-            return;
+            return nullable || kind == GroupKind::lookahead;
         }
-        if (kind == Kind::lookahead) {
+        if (kind == GroupKind::lookahead) {
             // A repeated look-ahead matches no text: an iteration that may be skipped is
             // rejected for matching the empty text, one that may not runs once.
             if (q.min == 0) {
                 out_.insert(start, u"(?:");
                 out_ += u"){0}";
             }
-            return;
+            return true;
         }
-        append_quantifier(q);
+        if (!nullable || q.min == q.max) {
+            append_quantifier(q);
+            return nullable || q.min == 0;
+        }
+        // A body that can match the empty text: an iteration beyond the least number
+        // that matches it is rejected and the body backtracks for a longer one. The
+        // mandatory iterations run as they are; the others each open a hidden group
+        // that marks where they start, and a callout at their end fails them when they
+        // have not moved. Written again from the source, so that the hidden groups
+        // number in order with the user's (a user's group then has a group in each
+        // copy, and its value is that of the last one set).
+        const std::size_t end_at = pos_;
+        if (out_.size() > kMaxOutput) {
+            fail("regular expression is too large");
+            return false;
+        }
+        out_.resize(start);
+        for (auto& slots : slots_) {
+            while (!slots.empty() && slots.back() > pcre_groups_before) {
+                slots.pop_back();
+            }
+        }
+        pcre_groups_ = pcre_groups_before;
+        SimpleNode unused;
+        auto copy = [&] {
+            pos_ = open_at;
+            groups_ = groups_before;
+            GroupKind k = GroupKind::capture;
+            bool n = false;
+            group_body(unused, k, n);
+        };
+        if (q.min != 0) {
+            copy();
+            append_quantifier({q.min, q.min, false, 1});
+        }
+        out_ += u"(?:()";
+        const std::uint32_t marker = ++pcre_groups_;
+        renumbered_ = true;
+        copy();
+        const std::string callout = "(?C\"" + std::to_string(marker) + "\"))";
+        out_.append(callout.begin(), callout.end());
+        append_quantifier({0, q.max == kUnbounded ? kUnbounded : q.max - q.min, q.lazy, q.length});
+        pos_ = end_at;
+        tail_.reset();
+        return true;
     }
 
     void atom() {
@@ -770,8 +856,19 @@ private:
         literal(unit);
     }
 
+    // In a group of its own: PCRE2 fails a back reference to an unset group that is
+    // quantified directly, where it should match the empty text. A group written more
+    // than once refers to the copy set last.
     void back_reference(std::uint32_t n) {
-        const std::string s = "\\g{" + std::to_string(n) + "}";
+        saw_back_reference_ = true;
+        const std::vector<std::uint32_t>& slots = slots_[n];
+        std::string s = "(?:";
+        for (std::size_t i = slots.size(); i-- > 1;) {
+            s += "(?(" + std::to_string(slots[i]) + ")\\g{" + std::to_string(slots[i]) + "}|";
+        }
+        s += "\\g{" + std::to_string(slots[0]) + "}";
+        s.append(slots.size() - 1, ')');
+        s += ")";
         out_.append(s.begin(), s.end());
     }
 
@@ -872,6 +969,12 @@ private:
     std::optional<RangeList> atom_set_;  // the units the last atom matches, if it is one unit
     std::optional<LazyTail> tail_;
     bool simple_ = true;  // the tree being built covers the whole pattern
+    // Groups as PCRE2 numbers them (hidden groups included), and each user group's
+    // numbers in the order written.
+    std::uint32_t pcre_groups_ = 0;
+    std::vector<std::vector<std::uint32_t>> slots_ = {{}};
+    bool renumbered_ = false;
+    bool saw_back_reference_ = false;
 };
 
 }  // namespace
@@ -883,6 +986,10 @@ bool contains(const RangeList& ranges, char32_t c) {
 
 char16_t canonical_case(char16_t c) {
     return case_tables().canonical[c];
+}
+
+char16_t case_representative(char16_t c) {
+    return case_tables().representative[c];
 }
 
 Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline) {

@@ -60,7 +60,23 @@ struct Translation {
     std::uint32_t groups = 0;          // capturing groups, numbered as in the source pattern
     std::string error;                 // why the source pattern is not valid (for diagnostics)
     std::optional<SimpleNode> simple;  // the pattern's tree, when it is that simple
+    // When the pattern holds hidden groups (see the callout below): how many groups
+    // PCRE2 counts, and for each user group (from 1) its PCRE2 numbers, of which the
+    // last one set holds its value. Empty when the numbers are the user's.
+    std::uint32_t pcre_groups = 0;
+    std::vector<std::vector<std::uint32_t>> slots;
+    // Ignore-case with back references: match over case_representative() of each
+    // unit, so that a back reference compares letters of every script folded.
+    bool fold_subject = false;
 };
+
+// Each repeat iteration that must not match the empty text ends in a string callout
+// whose string is the number of its hidden group, set where the iteration started:
+// the callout fails the iteration when the position has not moved since.
+
+// The character that stands for every character ignore-case matching takes as equal
+// to `c` (the least of them).
+char16_t case_representative(char16_t c);
 
 Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline);
 

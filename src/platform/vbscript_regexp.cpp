@@ -56,6 +56,22 @@ std::string error_text(int code) {
     return out;
 }
 
+// The string callouts that end repeat iterations (see regexp_translate.h): fails the
+// iteration when it has not moved since its hidden group was set at its start.
+int reject_empty_iteration(pcre2_callout_block* block, void*) {
+    if (block->callout_string == nullptr) {
+        return 0;
+    }
+    std::size_t group = 0;
+    for (PCRE2_SIZE i = 0; i < block->callout_string_length; ++i) {
+        group = group * 10 + (block->callout_string[i] - '0');
+    }
+    if (group >= block->capture_top) {
+        return 0;
+    }
+    return block->offset_vector[2 * group] == block->current_position ? 1 : 0;
+}
+
 }  // namespace
 
 struct RegExp::Compiled {
@@ -66,6 +82,10 @@ struct RegExp::Compiled {
                              // directly may never need it
     std::string error;
     std::unique_ptr<gbk::DirectMatcher> direct;
+    // With hidden groups: PCRE2's count and each user group's numbers (see Translation).
+    std::uint32_t pcre_groups = 0;
+    std::vector<std::vector<std::uint32_t>> slots;
+    bool fold_subject = false;
 };
 
 std::u16string_view RegExpMatch::value() const {
@@ -148,6 +168,9 @@ const RegExp::Compiled* RegExp::compiled() const {
         return compiled_.get();
     }
     c.groups = t.groups;
+    c.pcre_groups = t.slots.empty() ? t.groups : t.pcre_groups;
+    c.slots = t.slots;
+    c.fold_subject = t.fold_subject;
     if (t.simple) {
         c.direct = gbk::DirectMatcher::build(*t.simple, t.groups);
     }
@@ -186,8 +209,11 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
     if (stack) {
         pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
     }
+    if (!c->slots.empty()) {
+        pcre2_set_callout(context.get(), reject_empty_iteration, nullptr);
+    }
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create(c->groups + 1, nullptr));
+        pcre2_match_data_create(c->pcre_groups + 1, nullptr));
     if (!data) {
         return false;
     }
@@ -198,7 +224,15 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
         into.offsets_.swap(spare.offsets);
     }
     into.offsets_.clear();
-    const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    std::u16string folded;
+    if (c->fold_subject) {
+        folded = subject;
+        for (char16_t& unit : folded) {
+            unit = regexp::case_representative(unit);
+        }
+    }
+    const auto* units =
+        reinterpret_cast<PCRE2_SPTR>(c->fold_subject ? folded.data() : subject.data());
     std::size_t start = 0;
     while (start <= subject.size()) {
         const int rc = c->jit ? pcre2_jit_match(c->code.get(), units, subject.size(), start, 0,
@@ -213,9 +247,22 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
             return false;  // match limit, heap limit, JIT stack or memory
         }
         for (std::size_t k = 0; k < pairs; ++k) {
-            const bool set = static_cast<int>(k) < rc && ovector[2 * k] != PCRE2_UNSET;
-            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * k]) : kUnset);
-            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * k + 1]) : kUnset);
+            std::size_t from = k;
+            if (k != 0 && !c->slots.empty()) {
+                // The copy of the group set last.
+                const std::vector<std::uint32_t>& slots = c->slots[k];
+                from = slots.front();
+                for (std::size_t i = slots.size(); i-- > 0;) {
+                    if (static_cast<int>(slots[i]) < rc && ovector[2 * slots[i]] != PCRE2_UNSET) {
+                        from = slots[i];
+                        break;
+                    }
+                }
+            }
+            const bool set = static_cast<int>(from) < rc && ovector[2 * from] != PCRE2_UNSET;
+            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from]) : kUnset);
+            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from + 1])
+                                        : kUnset);
         }
         if (!global_) {
             break;
