@@ -196,7 +196,7 @@ void append_class(std::u16string& out, const RangeList& ranges) {
 // A resolved set as one PCRE2 atom.
 void append_set(std::u16string& out, const RangeList& ranges) {
     if (ranges.empty()) {
-        out += u"(?:(?!))";
+        out += u"[^\\x{0}-\\x{ffff}]";  // a class, which PCRE2 repeats without copies
     } else if (ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second >= 0xFFFF) {
         out += u"(?s:.)";
     } else if (ranges.size() == 1 && ranges[0].first == ranges[0].second) {
@@ -233,6 +233,9 @@ constexpr std::uint32_t kMaxRepeat = 65535;  // PCRE2's limit for a counted repe
 constexpr int kMaxDepth = 200;               // nesting of parentheses
 // Far beyond what PCRE2 compiles; bounds the copies made of nested repeats.
 constexpr std::size_t kMaxOutput = 1 << 20;
+// Units of a group's translation times its count above which PCRE2's copies of it
+// would not fit (its compiled patterns hold 64K units).
+constexpr std::uint64_t kMaxCopiedUnits = 16 * 1024;
 
 // ---------------------------------------------------------------------------------------
 // The parser: recursive descent over the source pattern, writing PCRE2 text as it goes.
@@ -277,6 +280,14 @@ private:
         char32_t unit = 0;
     };
 
+    // What a part of the pattern can match: whether the empty text, and how many units
+    // (kVaries when not always the same).
+    static constexpr std::int64_t kVaries = -1;
+    struct Shape {
+        bool nullable = false;
+        std::int64_t width = kVaries;
+    };
+
     struct Quantifier {
         std::uint32_t min = 0;
         std::uint32_t max = 0;  // kUnbounded for no upper bound
@@ -307,26 +318,46 @@ private:
     }
     bool has(std::size_t ahead) const { return pos_ + ahead < p_.size(); }
 
-    // `tree` becomes the alternation's node. True when it can match the empty text.
-    bool disjunction(SimpleNode& tree) {
+    // `tree` becomes the alternation's node.
+    Shape disjunction(SimpleNode& tree) {
         tree.kind = SimpleNode::Kind::alternation;
-        bool nullable = alternative(tree.children.emplace_back());
+        Shape shape = alternative(tree.children.emplace_back());
         while (!failed() && !at_end() && peek() == '|') {
             ++pos_;
             tail_.reset();
             out_ += u'|';
-            nullable = alternative(tree.children.emplace_back()) || nullable;
+            const Shape other = alternative(tree.children.emplace_back());
+            shape.nullable = shape.nullable || other.nullable;
+            if (other.width != shape.width) {
+                shape.width = kVaries;
+            }
         }
-        return nullable;
+        return shape;
     }
 
-    bool alternative(SimpleNode& sequence) {
+    Shape alternative(SimpleNode& sequence) {
         sequence.kind = SimpleNode::Kind::sequence;
-        bool nullable = true;
+        Shape shape{true, 0};
         while (!failed() && !at_end() && peek() != '|' && peek() != ')') {
-            nullable = term(sequence) && nullable;
+            const Shape item = term(sequence);
+            shape.nullable = shape.nullable && item.nullable;
+            shape.width = shape.width == kVaries || item.width == kVaries
+                              ? kVaries
+                              : shape.width + item.width;
         }
-        return nullable;
+        return shape;
+    }
+
+    // The shape of `shape` repeated by `q`.
+    static Shape repeated(Shape shape, const Quantifier& q) {
+        if (q.length == 0) {
+            return shape;
+        }
+        shape.nullable = shape.nullable || q.min == 0;
+        if (shape.width != 0) {
+            shape.width = shape.width != kVaries && q.min == q.max ? shape.width * q.min : kVaries;
+        }
+        return shape;
     }
 
     // A quantifier starting at the current position, or one with length 0. A "{" that
@@ -446,8 +477,7 @@ private:
         }
     }
 
-    // True when the term can match the empty text.
-    bool term(SimpleNode& sequence) {
+    Shape term(SimpleNode& sequence) {
         const char16_t c = peek();
         if (c == '^' || c == '$' || c == '(' || (c == '\\' && (peek(1) == 'b' || peek(1) == 'B'))) {
             tail_.reset();  // an assertion or a group: not part of a literal tail
@@ -457,12 +487,12 @@ private:
                 ++pos_;
                 assertion(multiline_ ? u"(?<![^\\x{a}\\x{d}])" : u"\\A", sequence,
                           multiline_ ? SimpleNode::Kind::line_start : SimpleNode::Kind::text_start);
-                return true;
+                return {true, 0};
             case '$':
                 ++pos_;
                 assertion(multiline_ ? u"(?![^\\x{a}\\x{d}])" : u"\\z", sequence,
                           multiline_ ? SimpleNode::Kind::line_end : SimpleNode::Kind::text_end);
-                return true;
+                return {true, 0};
             case '\\':
                 if (peek(1) == 'b' || peek(1) == 'B') {
                     const bool boundary = peek(1) == 'b';
@@ -470,7 +500,7 @@ private:
                     assertion(boundary ? u"\\b" : u"\\B", sequence,  // ASCII word characters
                               boundary ? SimpleNode::Kind::word_boundary
                                        : SimpleNode::Kind::not_word_boundary);
-                    return true;
+                    return {true, 0};
                 }
                 break;
             case '(':
@@ -479,11 +509,11 @@ private:
             case '+':
             case '?':
                 fail("nothing to repeat");
-                return false;
+                return {};
             case '{':
                 if (quantifier_here().length != 0) {
                     fail("nothing to repeat");
-                    return false;
+                    return {};
                 }
                 break;
             default:
@@ -493,13 +523,13 @@ private:
         atom_set_.reset();
         atom();
         if (failed()) {
-            return false;
+            return {};
         }
         // A back reference matches the empty text when its group did.
-        const bool atom_nullable = !atom_set_;
+        const Shape atom_shape = atom_set_ ? Shape{false, 1} : Shape{true, kVaries};
         Quantifier q;
         if (!read_quantifier(q)) {
-            return false;
+            return {};
         }
         if (q.length != 0) {
             append_quantifier(q);
@@ -517,7 +547,7 @@ private:
             simple_ = false;  // a back reference
         }
         track_lazy_tail(atom_start, q);
-        return atom_nullable || (q.length != 0 && q.min == 0);
+        return repeated(atom_shape, q);
     }
 
     // Follows the pattern's last lazy star over a one-unit set: it stays a candidate for
@@ -563,9 +593,9 @@ private:
 
     enum class GroupKind { capture, plain, lookahead };
 
-    // From "(" to ")" of a group, into `node`; the group's kind, and whether its body
-    // can match the empty text. False on an error.
-    bool group_body(SimpleNode& node, GroupKind& kind, bool& nullable) {
+    // From "(" to ")" of a group, into `node`; the group's kind and its body's shape.
+    // False on an error.
+    bool group_body(SimpleNode& node, GroupKind& kind, Shape& shape) {
         if (++depth_ > kMaxDepth) {
             fail("parentheses nested too deeply");
             return false;
@@ -596,7 +626,7 @@ private:
         }
         node.kind = SimpleNode::Kind::group;
         node.group = kind == GroupKind::capture ? groups_ : 0;
-        nullable = disjunction(node.children.emplace_back());
+        shape = disjunction(node.children.emplace_back());
         if (failed()) {
             return false;
         }
@@ -607,23 +637,25 @@ private:
         ++pos_;
         out_ += u')';
         --depth_;
+        if (kind == GroupKind::lookahead) {
+            shape = {true, 0};
+        }
         return true;
     }
 
-    // True when the group, with its quantifier, can match the empty text.
-    bool group(SimpleNode& sequence) {
+    Shape group(SimpleNode& sequence) {
         const std::size_t open_at = pos_;
         const std::size_t start = out_.size();
         const std::uint32_t groups_before = groups_;
         const std::uint32_t pcre_groups_before = pcre_groups_;
         GroupKind kind = GroupKind::capture;
-        bool nullable = false;
-        if (!group_body(sequence.children.emplace_back(), kind, nullable)) {
-            return false;
+        Shape body;
+        if (!group_body(sequence.children.emplace_back(), kind, body)) {
+            return {};
         }
         Quantifier q;
         if (!read_quantifier(q)) {
-            return false;
+            return {};
         }
         if (kind == GroupKind::lookahead || q.length != 0) {
             simple_ = false;
@@ -631,8 +663,9 @@ private:
         } else if (tail_ && !tail_->literal_sets.empty()) {
             tail_->closed_after_literal = true;
         }
+        const Shape shape = repeated(body, q);
         if (q.length == 0) {
-            return nullable || kind == GroupKind::lookahead;
+            return shape;
         }
         if (kind == GroupKind::lookahead) {
             // A repeated look-ahead matches no text: an iteration that may be skipped is
@@ -641,23 +674,30 @@ private:
                 out_.insert(start, u"(?:");
                 out_ += u"){0}";
             }
-            return true;
+            return shape;
         }
-        if (!nullable || q.min == q.max) {
+        // PCRE2 writes a counted repeat of a group out as that many copies, which for
+        // large counts does not fit in a compiled pattern.
+        const std::uint64_t copies = q.max == kUnbounded ? q.min + 1ULL : q.max;
+        const bool large = copies * (out_.size() - start + 4) > kMaxCopiedUnits;
+        if (large && body.width == 0) {
+            // A body that matches no text: an iteration after the first one changes
+            // nothing, and one that may be skipped is rejected for matching empty.
+            out_ += q.min == 0 ? u"{0}" : u"";
+            return shape;
+        }
+        const bool counted = large && body.width != kVaries;
+        if (!counted && (!body.nullable || q.min == q.max)) {
             append_quantifier(q);
-            return nullable || q.min == 0;
+            return shape;
         }
-        // A body that can match the empty text: an iteration beyond the least number
-        // that matches it is rejected and the body backtracks for a longer one. The
-        // mandatory iterations run as they are; the others each open a hidden group
-        // that marks where they start, and a callout at their end fails them when they
-        // have not moved. Written again from the source, so that the hidden groups
-        // number in order with the user's (a user's group then has a group in each
-        // copy, and its value is that of the last one set).
+        // Written again from the source, with hidden groups that number in order with
+        // the user's (a user's group then has a group in each copy, and its value is that
+        // of the last one set).
         const std::size_t end_at = pos_;
         if (out_.size() > kMaxOutput) {
             fail("regular expression is too large");
-            return false;
+            return {};
         }
         out_.resize(start);
         for (auto& slots : slots_) {
@@ -666,28 +706,57 @@ private:
             }
         }
         pcre_groups_ = pcre_groups_before;
+        renumbered_ = true;
         SimpleNode unused;
         auto copy = [&] {
             pos_ = open_at;
             groups_ = groups_before;
             GroupKind k = GroupKind::capture;
-            bool n = false;
-            group_body(unused, k, n);
+            Shape s;
+            group_body(unused, k, s);
         };
-        if (q.min != 0) {
+        auto callout = [&](const std::string& text) {
+            const std::string c = "(?C\"" + text + "\")";
+            out_.append(c.begin(), c.end());
+        };
+        if (counted) {
+            // A body of a fixed width counts its iterations by how far they went from
+            // where the loop started (a hidden group): an unbounded loop whose iterations
+            // fail past the most and which fails short of the least tries the same
+            // iterations in the same order as the counted one.
+            out_ += u"(?:()(?:";
+            const std::string marker = std::to_string(++pcre_groups_);
+            const std::string per = marker + "," + std::to_string(body.width) + ",";
             copy();
-            append_quantifier({q.min, q.min, false, 1});
+            if (q.max != kUnbounded) {
+                callout("u" + per + std::to_string(q.max));
+            }
+            out_ += q.lazy ? u")*?" : u")*";
+            if (q.min != 0) {
+                callout("l" + per + std::to_string(q.min));
+            }
+            out_ += u')';
+        } else {
+            // A body that can match the empty text: an iteration beyond the least number
+            // that matches it is rejected and the body backtracks for a longer one. The
+            // mandatory iterations run as they are; the others each open a hidden group
+            // that marks where they start, and a callout at their end fails them when
+            // they have not moved.
+            if (q.min != 0) {
+                copy();
+                append_quantifier({q.min, q.min, false, 1});
+            }
+            out_ += u"(?:()";
+            const std::string marker = std::to_string(++pcre_groups_);
+            copy();
+            callout(marker);
+            out_ += u')';
+            append_quantifier(
+                {0, q.max == kUnbounded ? kUnbounded : q.max - q.min, q.lazy, q.length});
         }
-        out_ += u"(?:()";
-        const std::uint32_t marker = ++pcre_groups_;
-        renumbered_ = true;
-        copy();
-        const std::string callout = "(?C\"" + std::to_string(marker) + "\"))";
-        out_.append(callout.begin(), callout.end());
-        append_quantifier({0, q.max == kUnbounded ? kUnbounded : q.max - q.min, q.lazy, q.length});
         pos_ = end_at;
         tail_.reset();
-        return true;
+        return shape;
     }
 
     void atom() {

@@ -70,9 +70,13 @@ struct Translation {
     bool fold_subject = false;
 };
 
-// Each repeat iteration that must not match the empty text ends in a string callout
-// whose string is the number of its hidden group, set where the iteration started:
-// the callout fails the iteration when the position has not moved since.
+// Repeats that PCRE2 alone would run otherwise end their iterations or loops in string
+// callouts, which name a hidden group set where the iteration or the loop started:
+// "G" (a repeat iteration beyond the least number must not match the empty text) fails
+// when the position has not moved since group G was set; "uG,W,N" (a large count over
+// a body of fixed width W, which PCRE2 could only write out as copies) fails when more
+// than N iterations of W units lie between group G and the position, "lG,W,N" when
+// fewer than N do.
 
 // The character that stands for every character ignore-case matching takes as equal
 // to `c` (the least of them).

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/gbk_matcher.h"
@@ -56,20 +57,36 @@ std::string error_text(int code) {
     return out;
 }
 
-// The string callouts that end repeat iterations (see regexp_translate.h): fails the
-// iteration when it has not moved since its hidden group was set at its start.
-int reject_empty_iteration(pcre2_callout_block* block, void*) {
-    if (block->callout_string == nullptr) {
+// The string callouts of repeats (see regexp_translate.h), each naming the hidden group
+// set where the iteration or the loop started: "G" fails an iteration that has not
+// moved since; "uG,W,N" fails one that brings a loop over a body of W units past N
+// iterations, "lG,W,N" a loop that ends short of N.
+int check_repeat(pcre2_callout_block* block, void*) {
+    if (block->callout_string == nullptr || block->callout_string_length == 0) {
         return 0;
     }
-    std::size_t group = 0;
-    for (PCRE2_SIZE i = 0; i < block->callout_string_length; ++i) {
-        group = group * 10 + (block->callout_string[i] - '0');
+    const PCRE2_SPTR text = block->callout_string;
+    const char16_t kind = text[0];
+    std::uint64_t numbers[3] = {0, 0, 0};
+    std::size_t n = 0;
+    for (PCRE2_SIZE i = kind == 'u' || kind == 'l' ? 1 : 0; i < block->callout_string_length; ++i) {
+        if (text[i] == ',') {
+            n = std::min<std::size_t>(n + 1, 2);
+        } else {
+            numbers[n] = numbers[n] * 10 + (text[i] - '0');
+        }
     }
-    if (group >= block->capture_top) {
+    const std::uint64_t group = numbers[0];
+    if (group >= block->capture_top || block->offset_vector[2 * group] == PCRE2_UNSET) {
         return 0;
     }
-    return block->offset_vector[2 * group] == block->current_position ? 1 : 0;
+    const PCRE2_SIZE from = block->offset_vector[2 * group];
+    if (kind == 'u' || kind == 'l') {
+        const std::uint64_t width = numbers[1] == 0 ? 1 : numbers[1];
+        const std::uint64_t count = (block->current_position - from) / width;
+        return (kind == 'u' ? count > numbers[2] : count < numbers[2]) ? 1 : 0;
+    }
+    return from == block->current_position ? 1 : 0;
 }
 
 }  // namespace
@@ -210,7 +227,7 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
         pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
     }
     if (!c->slots.empty()) {
-        pcre2_set_callout(context.get(), reject_empty_iteration, nullptr);
+        pcre2_set_callout(context.get(), check_repeat, nullptr);
     }
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
         pcre2_match_data_create(c->pcre_groups + 1, nullptr));

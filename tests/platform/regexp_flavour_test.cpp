@@ -176,6 +176,40 @@ TEST(RegExpFlavourTest, EmptyIterationsOfARepeat) {
         false);
 }
 
+// Counted repeats of groups up to the limit of 65535, however large, and not beyond it.
+TEST(RegExpFlavourTest, LargeCountedRepeatsOfGroups) {
+    check(
+        {
+            {"(?:a){0,65535}z", "aaz", "", "[aaz]"},
+            {"(){65535}", "x", "", "[|]"},
+            {"(){0,65535}x", "x", "", "[x|]"},
+            {"(?:ab){0,10000}z", "ababz", "", "[ababz]"},
+            {"(?:a|b){3,30000}?c", "abbac", "", "[abbac]"},
+            {"(a|b){2,5000}", "abab", "", "[abab|b]"},
+            {"(?:ab){3,5000}", "ababx", "", ""},
+            {"(?:ab){1,5000}?", "abab", "g", "[ab][ab]"},
+            {"(?:a){0,3}?(a){2,40000}", "aaaaa", "", "[aaaaa|a]"},
+            {"(?:中文){0,20000}$", "中文中文", "m", "[中文中文]"},
+            {"(?:A){0,65535}", "aAa", "gi", "[aAa][]"},
+            {"(?:ab){2,65536}", "abab", "", "ERROR"},
+            {"(?:ab){65536}", "abab", "", "ERROR"},
+        },
+        false);
+    check({{"[]{65535}", "x", "", ""}, {"[]{0,65535}x", "x", "", "[x]"}}, true);
+    // A count as large as the text.
+    std::string subject;
+    for (int i = 0; i < 20005; ++i) {
+        subject += "ab";
+    }
+    RegExp re;
+    re.set_pattern(u"^(?:(a)|b){40000}(?:ab){0,10}$");
+    const auto matches = re.execute(u16(subject));
+    ASSERT_NE(matches, nullptr);
+    ASSERT_EQ(matches->count(), 1u);
+    EXPECT_EQ(matches->item(0).length(), subject.size());
+    EXPECT_EQ(u8(matches->item(0).sub_match(0)), "a");
+}
+
 // Under ignore-case a back reference compares letters of every script as literals do,
 // never folding a non-ASCII letter onto an ASCII one.
 TEST(RegExpFlavourTest, IgnoreCaseBackReferencesFoldEveryScript) {
