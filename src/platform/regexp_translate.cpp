@@ -233,17 +233,14 @@ constexpr std::uint32_t kMaxRepeat = 65535;  // PCRE2's limit for a counted repe
 constexpr int kMaxDepth = 200;               // nesting of parentheses
 // Far beyond what PCRE2 compiles; bounds the copies made of nested repeats.
 constexpr std::size_t kMaxOutput = 1 << 20;
-// Units of a group's translation times its count above which PCRE2's copies of it
-// would not fit (its compiled patterns hold 64K units).
-constexpr std::uint64_t kMaxCopiedUnits = 16 * 1024;
 
 // ---------------------------------------------------------------------------------------
 // The parser: recursive descent over the source pattern, writing PCRE2 text as it goes.
 
 class Translator {
 public:
-    Translator(std::u16string_view p, bool ignore_case, bool multiline)
-        : p_(p), ignore_case_(ignore_case), multiline_(multiline) {}
+    Translator(std::u16string_view p, bool ignore_case, bool multiline, std::uint64_t copy_limit)
+        : p_(p), ignore_case_(ignore_case), multiline_(multiline), copy_limit_(copy_limit) {}
 
     Translation run() {
         Translation t;
@@ -679,7 +676,7 @@ private:
         // PCRE2 writes a counted repeat of a group out as that many copies, which for
         // large counts does not fit in a compiled pattern.
         const std::uint64_t copies = q.max == kUnbounded ? q.min + 1ULL : q.max;
-        const bool large = copies * (out_.size() - start + 4) > kMaxCopiedUnits;
+        const bool large = copies * (out_.size() - start + 4) > copy_limit_;
         if (large && body.width == 0) {
             // A body that matches no text: an iteration after the first one changes
             // nothing, and one that may be skipped is rejected for matching empty.
@@ -687,7 +684,9 @@ private:
             return shape;
         }
         const bool counted = large && body.width != kVaries;
-        if (!counted && (!body.nullable || q.min == q.max)) {
+        // Other bodies count in the run (see "c" below), when every iteration moves.
+        const bool tallied = large && !counted && (!body.nullable || q.min == 0);
+        if (!counted && !tallied && (!body.nullable || q.min == q.max)) {
             append_quantifier(q);
             return shape;
         }
@@ -734,6 +733,21 @@ private:
             out_ += q.lazy ? u")*?" : u")*";
             if (q.min != 0) {
                 callout("l" + per + std::to_string(q.min));
+            }
+            out_ += u')';
+        } else if (tallied) {
+            // Iterations of varying width: each one marks where it starts (a second
+            // hidden group), and the run keeps how many iterations ended where, which
+            // the next one reads (see vbscript_regexp.cpp).
+            out_ += u"(?:()(?:()";
+            const std::string loop = std::to_string(++pcre_groups_);
+            const std::string iteration = std::to_string(++pcre_groups_);
+            copy();
+            callout("c" + loop + "," + iteration + "," +
+                    std::to_string(q.max == kUnbounded ? 0xFFFFFFFFULL : q.max));
+            out_ += q.lazy ? u")*?" : u")*";
+            if (q.min != 0) {
+                callout("d" + loop + ",0," + std::to_string(q.min));
             }
             out_ += u')';
         } else {
@@ -1030,6 +1044,7 @@ private:
     std::u16string_view p_;
     bool ignore_case_;
     bool multiline_;
+    std::uint64_t copy_limit_;
     std::size_t pos_ = 0;
     std::uint32_t groups_ = 0;
     int depth_ = 0;
@@ -1061,8 +1076,9 @@ char16_t case_representative(char16_t c) {
     return case_tables().representative[c];
 }
 
-Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline) {
-    return Translator(pattern, ignore_case, multiline).run();
+Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline,
+                      std::uint64_t copy_limit) {
+    return Translator(pattern, ignore_case, multiline, copy_limit).run();
 }
 
 }  // namespace xlt::regexp
