@@ -735,21 +735,28 @@ private:
                 callout("l" + per + std::to_string(q.min));
             }
             out_ += u')';
-        } else if (tallied) {
-            // Iterations of varying width: each one marks where it starts (a second
-            // hidden group), and the run keeps how many iterations ended where, which
-            // the next one reads (see vbscript_regexp.cpp).
+            pos_ = end_at;
+            tail_.reset();
+            return shape;
+        }
+        // Iterations of varying width that must move: each one marks where it starts
+        // (a second hidden group), and the run keeps how many iterations ended where,
+        // which the next one reads (see vbscript_regexp.cpp).
+        auto tally = [&](std::uint32_t min, std::uint32_t max) {
             out_ += u"(?:()(?:()";
             const std::string loop = std::to_string(++pcre_groups_);
             const std::string iteration = std::to_string(++pcre_groups_);
             copy();
             callout("c" + loop + "," + iteration + "," +
-                    std::to_string(q.max == kUnbounded ? 0xFFFFFFFFULL : q.max));
+                    std::to_string(max == kUnbounded ? 0xFFFFFFFFULL : max));
             out_ += q.lazy ? u")*?" : u")*";
-            if (q.min != 0) {
-                callout("d" + loop + ",0," + std::to_string(q.min));
+            if (min != 0) {
+                callout("d" + loop + ",0," + std::to_string(min));
             }
             out_ += u')';
+        };
+        if (tallied) {
+            tally(q.min, q.max);
         } else {
             // A body that can match the empty text: an iteration beyond the least number
             // that matches it is rejected and the body backtracks for a longer one. The
@@ -760,13 +767,17 @@ private:
                 copy();
                 append_quantifier({q.min, q.min, false, 1});
             }
-            out_ += u"(?:()";
-            const std::string marker = std::to_string(++pcre_groups_);
-            copy();
-            callout(marker);
-            out_ += u')';
-            append_quantifier(
-                {0, q.max == kUnbounded ? kUnbounded : q.max - q.min, q.lazy, q.length});
+            const std::uint32_t rest = q.max == kUnbounded ? kUnbounded : q.max - q.min;
+            if (large) {
+                tally(0, rest);
+            } else {
+                out_ += u"(?:()";
+                const std::string marker = std::to_string(++pcre_groups_);
+                copy();
+                callout(marker);
+                out_ += u')';
+                append_quantifier({0, rest, q.lazy, q.length});
+            }
         }
         pos_ = end_at;
         tail_.reset();

@@ -182,7 +182,7 @@ private:
 
     // A group repeated up to counts that PCRE2 could not write out as copies: bodies
     // of a fixed width, of none, of varying width, and ones that can match the empty
-    // text (those with no least number of iterations).
+    // text (those with a small least number of iterations).
     std::u16string large_repeat(bool& nullable) {
         static const std::vector<std::u16string> bodies = {
             u"(?:a)",     u"(?:ab)",  u"(?:a|b)",    u"(?:\\w\\d)", u"(?:中.)",   u"(?:)",
@@ -195,7 +195,7 @@ private:
         const std::size_t body = pick(static_cast<int>(bodies.size()));
         std::u16string count = one_of(counts);
         if (body + 1 == bodies.size()) {
-            count = chance(50) ? u"{0,65535}" : u"{0,20000}?";
+            count = one_of<std::u16string>({u"{0,65535}", u"{0,20000}?", u"{2,30000}"});
         }
         nullable = true;
         return bodies[body] + count;
