@@ -401,8 +401,9 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
         GTEST_SKIP() << "Node.js ('node') is not on the PATH: the differential test against "
                         "ECMAScript's RegExp needs it (Debian package nodejs)";
     }
+    // Beside this file; the fixtures' folder is an absolute path (__FILE__ need not be).
     const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "node_regexp.js").string();
+        (std::filesystem::path(XLT_FIXTURES).parent_path() / "match" / "node_regexp.js").string();
     const bool fixed = std::getenv("XLT_REGEXP_DIFF_SEED") == nullptr;
     const unsigned seed = corpus_seed();
     PatternGenerator gen(seed);
