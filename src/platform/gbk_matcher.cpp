@@ -850,6 +850,8 @@ struct DirectMatcher::Program {
     // For tests: every scanner uses this option (modulo their number) instead of the
     // one a sample of the text picks; -1 for the pick.
     int forced_option = -1;
+    // The first step that a literal may join: steps before it can be jumped over.
+    std::size_t join_from = 0;
 
     void emit(const SimpleNode& node) {
         if (steps.size() > kMaxSteps) {
@@ -880,6 +882,11 @@ struct DirectMatcher::Program {
                 }
                 for (std::size_t j : jumps) {
                     steps[j].x = static_cast<std::uint32_t>(steps.size());
+                }
+                // The jumps land here: a literal after the alternation starts a byte run
+                // of its own instead of extending the last alternative's.
+                if (!jumps.empty()) {
+                    join_from = steps.size();
                 }
                 return;
             }
@@ -938,7 +945,7 @@ struct DirectMatcher::Program {
         if (!literal_bytes(set, bytes, fold)) {
             return false;
         }
-        if (steps.empty() || steps.back().op != Step::Op::bytes ||
+        if (steps.size() <= join_from || steps.back().op != Step::Op::bytes ||
             steps.back().x + steps.back().y != pool.size()) {
             Step s;
             s.op = Step::Op::bytes;

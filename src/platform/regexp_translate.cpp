@@ -1,6 +1,6 @@
 #include "platform/regexp_translate.h"
 
-#include <unicode/uchar.h>
+#include "platform/regexp_case.h"
 
 #include <algorithm>
 #include <array>
@@ -11,45 +11,6 @@
 
 namespace xlt::regexp {
 namespace {
-
-// ---------------------------------------------------------------------------------------
-// Case equivalence
-
-struct CaseTables {
-    std::array<char16_t, 0x10000> canonical{};
-    std::array<std::uint8_t, 0x10000> class_size{};           // members sharing the canonical value
-    std::vector<char16_t> cased;                              // every unit with a case partner
-    std::vector<std::pair<char16_t, char16_t>> by_canonical;  // (canonical, unit), sorted
-
-    CaseTables() {
-        for (std::uint32_t c = 0; c < 0x10000; ++c) {
-            const UChar32 upper = u_toupper(static_cast<UChar32>(c));
-            char16_t result = static_cast<char16_t>(c);
-            if (upper <= 0xFFFF && !(c >= 0x80 && upper < 0x80)) {
-                result = static_cast<char16_t>(upper);
-            }
-            canonical[c] = result;
-        }
-        std::vector<std::uint32_t> count(0x10000, 0);
-        for (std::uint32_t c = 0; c < 0x10000; ++c) {
-            ++count[canonical[c]];
-        }
-        for (std::uint32_t c = 0; c < 0x10000; ++c) {
-            const std::uint32_t n = count[canonical[c]];
-            class_size[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(n, 255));
-            if (n > 1) {
-                cased.push_back(static_cast<char16_t>(c));
-                by_canonical.emplace_back(canonical[c], static_cast<char16_t>(c));
-            }
-        }
-        std::sort(by_canonical.begin(), by_canonical.end());
-    }
-};
-
-const CaseTables& case_tables() {
-    static const CaseTables tables;
-    return tables;
-}
 
 // ---------------------------------------------------------------------------------------
 // Character sets as sorted, merged lists of inclusive ranges
@@ -93,45 +54,6 @@ RangeList intersect(const RangeList& a, const RangeList& b) {
     }
     normalise(out);
     return out;
-}
-
-// Adds every unit that ignore-case matching takes as equal to a member of the set.
-void close_under_case(RangeList& ranges) {
-    const CaseTables& t = case_tables();
-    // The members that have a partner, range by range in the sorted list of such units.
-    // A set with none needs nothing, and one that holds them all (a negated class,
-    // say) is closed already.
-    std::vector<std::pair<std::size_t, std::size_t>> spans;  // in t.cased
-    std::size_t members = 0;
-    for (const Range& r : ranges) {
-        const auto from = std::lower_bound(t.cased.begin(), t.cased.end(), r.first);
-        const auto to = std::upper_bound(from, t.cased.end(), r.second);
-        if (from != to) {
-            spans.emplace_back(from - t.cased.begin(), to - t.cased.begin());
-            members += static_cast<std::size_t>(to - from);
-        }
-    }
-    if (members == 0 || members == t.cased.size()) {
-        return;
-    }
-    // Every unit whose canonical value is a member's joins (members again are merged
-    // away by normalise).
-    std::vector<char16_t> wanted;
-    for (const auto& [from, to] : spans) {
-        for (std::size_t i = from; i < to; ++i) {
-            wanted.push_back(t.canonical[t.cased[i]]);
-        }
-    }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    auto it = t.by_canonical.begin();
-    for (const char16_t w : wanted) {
-        it = std::lower_bound(it, t.by_canonical.end(), std::pair<char16_t, char16_t>{w, 0});
-        for (; it != t.by_canonical.end() && it->first == w; ++it) {
-            ranges.emplace_back(it->second, it->second);
-        }
-    }
-    normalise(ranges);
 }
 
 const RangeList kDigits = {{'0', '9'}};
@@ -187,7 +109,7 @@ void append_class(std::u16string& out, const RangeList& ranges) {
 // A resolved set as one PCRE2 atom.
 void append_set(std::u16string& out, const RangeList& ranges) {
     if (ranges.empty()) {
-        out += u"(?:(?!))";
+        out += u"[^\\x{0}-\\x{ffff}]";  // a class, which PCRE2 repeats without copies
     } else if (ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second >= 0xFFFF) {
         out += u"(?s:.)";
     } else if (ranges.size() == 1 && ranges[0].first == ranges[0].second) {
@@ -222,14 +144,16 @@ bool is_octal(char16_t c) {
 
 constexpr std::uint32_t kMaxRepeat = 65535;  // PCRE2's limit for a counted repeat
 constexpr int kMaxDepth = 200;               // nesting of parentheses
+// Far beyond what PCRE2 compiles; bounds the copies made of nested repeats.
+constexpr std::size_t kMaxOutput = 1 << 20;
 
 // ---------------------------------------------------------------------------------------
 // The parser: recursive descent over the source pattern, writing PCRE2 text as it goes.
 
 class Translator {
 public:
-    Translator(std::u16string_view p, bool ignore_case, bool multiline)
-        : p_(p), ignore_case_(ignore_case), multiline_(multiline) {}
+    Translator(std::u16string_view p, bool ignore_case, bool multiline, std::uint64_t copy_limit)
+        : p_(p), ignore_case_(ignore_case), multiline_(multiline), copy_limit_(copy_limit) {}
 
     Translation run() {
         Translation t;
@@ -246,6 +170,11 @@ public:
         if (t.ok) {
             t.pattern = std::move(out_);
             t.groups = groups_;
+            if (renumbered_) {
+                t.pcre_groups = pcre_groups_;
+                t.slots = std::move(slots_);
+            }
+            t.fold_subject = ignore_case_ && saw_back_reference_;
             if (simple_) {
                 t.simple = std::move(root);
             }
@@ -259,6 +188,14 @@ private:
         bool is_set = false;
         RangeList set;
         char32_t unit = 0;
+    };
+
+    // What a part of the pattern can match: whether the empty text, and how many units
+    // (kVaries when not always the same).
+    static constexpr std::int64_t kVaries = -1;
+    struct Shape {
+        bool nullable = false;
+        std::int64_t width = kVaries;
     };
 
     struct Quantifier {
@@ -292,22 +229,45 @@ private:
     bool has(std::size_t ahead) const { return pos_ + ahead < p_.size(); }
 
     // `tree` becomes the alternation's node.
-    void disjunction(SimpleNode& tree) {
+    Shape disjunction(SimpleNode& tree) {
         tree.kind = SimpleNode::Kind::alternation;
-        alternative(tree.children.emplace_back());
+        Shape shape = alternative(tree.children.emplace_back());
         while (!failed() && !at_end() && peek() == '|') {
             ++pos_;
             tail_.reset();
             out_ += u'|';
-            alternative(tree.children.emplace_back());
+            const Shape other = alternative(tree.children.emplace_back());
+            shape.nullable = shape.nullable || other.nullable;
+            if (other.width != shape.width) {
+                shape.width = kVaries;
+            }
         }
+        return shape;
     }
 
-    void alternative(SimpleNode& sequence) {
+    Shape alternative(SimpleNode& sequence) {
         sequence.kind = SimpleNode::Kind::sequence;
+        Shape shape{true, 0};
         while (!failed() && !at_end() && peek() != '|' && peek() != ')') {
-            term(sequence);
+            const Shape item = term(sequence);
+            shape.nullable = shape.nullable && item.nullable;
+            shape.width = shape.width == kVaries || item.width == kVaries
+                              ? kVaries
+                              : shape.width + item.width;
         }
+        return shape;
+    }
+
+    // The shape of `shape` repeated by `q`.
+    static Shape repeated(Shape shape, const Quantifier& q) {
+        if (q.length == 0) {
+            return shape;
+        }
+        shape.nullable = shape.nullable || q.min == 0;
+        if (shape.width != 0) {
+            shape.width = shape.width != kVaries && q.min == q.max ? shape.width * q.min : kVaries;
+        }
+        return shape;
     }
 
     // A quantifier starting at the current position, or one with length 0. A "{" that
@@ -427,7 +387,7 @@ private:
         }
     }
 
-    void term(SimpleNode& sequence) {
+    Shape term(SimpleNode& sequence) {
         const char16_t c = peek();
         if (c == '^' || c == '$' || c == '(' || (c == '\\' && (peek(1) == 'b' || peek(1) == 'B'))) {
             tail_.reset();  // an assertion or a group: not part of a literal tail
@@ -437,12 +397,12 @@ private:
                 ++pos_;
                 assertion(multiline_ ? u"(?<![^\\x{a}\\x{d}])" : u"\\A", sequence,
                           multiline_ ? SimpleNode::Kind::line_start : SimpleNode::Kind::text_start);
-                return;
+                return {true, 0};
             case '$':
                 ++pos_;
                 assertion(multiline_ ? u"(?![^\\x{a}\\x{d}])" : u"\\z", sequence,
                           multiline_ ? SimpleNode::Kind::line_end : SimpleNode::Kind::text_end);
-                return;
+                return {true, 0};
             case '\\':
                 if (peek(1) == 'b' || peek(1) == 'B') {
                     const bool boundary = peek(1) == 'b';
@@ -450,21 +410,20 @@ private:
                     assertion(boundary ? u"\\b" : u"\\B", sequence,  // ASCII word characters
                               boundary ? SimpleNode::Kind::word_boundary
                                        : SimpleNode::Kind::not_word_boundary);
-                    return;
+                    return {true, 0};
                 }
                 break;
             case '(':
-                group(sequence);
-                return;
+                return group(sequence);
             case '*':
             case '+':
             case '?':
                 fail("nothing to repeat");
-                return;
+                return {};
             case '{':
                 if (quantifier_here().length != 0) {
                     fail("nothing to repeat");
-                    return;
+                    return {};
                 }
                 break;
             default:
@@ -474,11 +433,13 @@ private:
         atom_set_.reset();
         atom();
         if (failed()) {
-            return;
+            return {};
         }
+        // A back reference matches the empty text when its group did.
+        const Shape atom_shape = atom_set_ ? Shape{false, 1} : Shape{true, kVaries};
         Quantifier q;
         if (!read_quantifier(q)) {
-            return;
+            return {};
         }
         if (q.length != 0) {
             append_quantifier(q);
@@ -496,6 +457,7 @@ private:
             simple_ = false;  // a back reference
         }
         track_lazy_tail(atom_start, q);
+        return repeated(atom_shape, q);
     }
 
     // Follows the pattern's last lazy star over a one-unit set: it stays a candidate for
@@ -539,69 +501,200 @@ private:
         out_.replace(tail.out_start, tail.out_end - tail.out_start, loop);
     }
 
-    void group(SimpleNode& sequence) {
+    enum class GroupKind { capture, plain, lookahead };
+
+    // From "(" to ")" of a group, into `node`; the group's kind and its body's shape.
+    // False on an error.
+    bool group_body(SimpleNode& node, GroupKind& kind, Shape& shape) {
         if (++depth_ > kMaxDepth) {
             fail("parentheses nested too deeply");
-            return;
+            return false;
         }
         ++pos_;  // "("
-        enum class Kind { capture, plain, lookahead };
-        Kind kind = Kind::capture;
-        const std::size_t start = out_.size();
+        kind = GroupKind::capture;
         if (peek() == '?') {
             const char16_t k = peek(1);
             if (k == ':') {
-                kind = Kind::plain;
+                kind = GroupKind::plain;
                 out_ += u"(?:";
             } else if (k == '=' || k == '!') {
-                kind = Kind::lookahead;
+                kind = GroupKind::lookahead;
                 out_ += k == '=' ? u"(?=" : u"(?!";
             } else {
                 fail("invalid group");
-                return;
+                return false;
             }
             pos_ += 2;
         } else {
             ++groups_;
+            ++pcre_groups_;
+            if (slots_.size() <= groups_) {
+                slots_.resize(groups_ + 1);
+            }
+            slots_[groups_].push_back(pcre_groups_);
             out_ += u'(';
         }
-        SimpleNode& node = sequence.children.emplace_back();
         node.kind = SimpleNode::Kind::group;
-        node.group = kind == Kind::capture ? groups_ : 0;
-        disjunction(node.children.emplace_back());
+        node.group = kind == GroupKind::capture ? groups_ : 0;
+        shape = disjunction(node.children.emplace_back());
         if (failed()) {
-            return;
+            return false;
         }
         if (at_end() || peek() != ')') {
             fail("missing ')'");
-            return;
+            return false;
         }
         ++pos_;
         out_ += u')';
         --depth_;
+        if (kind == GroupKind::lookahead) {
+            shape = {true, 0};
+        }
+        return true;
+    }
+
+    Shape group(SimpleNode& sequence) {
+        const std::size_t open_at = pos_;
+        const std::size_t start = out_.size();
+        const std::uint32_t groups_before = groups_;
+        const std::uint32_t pcre_groups_before = pcre_groups_;
+        GroupKind kind = GroupKind::capture;
+        Shape body;
+        if (!group_body(sequence.children.emplace_back(), kind, body)) {
+            return {};
+        }
         Quantifier q;
         if (!read_quantifier(q)) {
-            return;
+            return {};
         }
-        if (kind == Kind::lookahead || q.length != 0) {
+        if (kind == GroupKind::lookahead || q.length != 0) {
             simple_ = false;
             tail_.reset();
         } else if (tail_ && !tail_->literal_sets.empty()) {
             tail_->closed_after_literal = true;
         }
+        const Shape shape = repeated(body, q);
         if (q.length == 0) {
-            return;
+            return shape;
         }
-        if (kind == Kind::lookahead) {
+        if (kind == GroupKind::lookahead) {
             // A repeated look-ahead matches no text: an iteration that may be skipped is
             // rejected for matching the empty text, one that may not runs once.
             if (q.min == 0) {
                 out_.insert(start, u"(?:");
                 out_ += u"){0}";
             }
-            return;
+            return shape;
         }
-        append_quantifier(q);
+        // PCRE2 writes a counted repeat of a group out as that many copies, which for
+        // large counts does not fit in a compiled pattern.
+        const std::uint64_t copies = q.max == kUnbounded ? q.min + 1ULL : q.max;
+        const bool large = copies * (out_.size() - start + 4) > copy_limit_;
+        if (large && body.width == 0) {
+            // A body that matches no text: an iteration after the first one changes
+            // nothing, and one that may be skipped is rejected for matching empty.
+            out_ += q.min == 0 ? u"{0}" : u"";
+            return shape;
+        }
+        const bool counted = large && body.width != kVaries;
+        // Other bodies count in the run (see "c" below), when every iteration moves.
+        const bool tallied = large && !counted && (!body.nullable || q.min == 0);
+        if (!counted && !tallied && (!body.nullable || q.min == q.max)) {
+            append_quantifier(q);
+            return shape;
+        }
+        // Written again from the source, with hidden groups that number in order with
+        // the user's (a user's group then has a group in each copy, and its value is that
+        // of the last one set).
+        const std::size_t end_at = pos_;
+        if (out_.size() > kMaxOutput) {
+            fail("regular expression is too large");
+            return {};
+        }
+        out_.resize(start);
+        for (auto& slots : slots_) {
+            while (!slots.empty() && slots.back() > pcre_groups_before) {
+                slots.pop_back();
+            }
+        }
+        pcre_groups_ = pcre_groups_before;
+        renumbered_ = true;
+        SimpleNode unused;
+        auto copy = [&] {
+            pos_ = open_at;
+            groups_ = groups_before;
+            GroupKind k = GroupKind::capture;
+            Shape s;
+            group_body(unused, k, s);
+        };
+        auto callout = [&](const std::string& text) {
+            const std::string c = "(?C\"" + text + "\")";
+            out_.append(c.begin(), c.end());
+        };
+        if (counted) {
+            // A body of a fixed width counts its iterations by how far they went from
+            // where the loop started (a hidden group): an unbounded loop whose iterations
+            // fail past the most and which fails short of the least tries the same
+            // iterations in the same order as the counted one.
+            out_ += u"(?:()(?:";
+            const std::string marker = std::to_string(++pcre_groups_);
+            const std::string per = marker + "," + std::to_string(body.width) + ",";
+            copy();
+            if (q.max != kUnbounded) {
+                callout("u" + per + std::to_string(q.max));
+            }
+            out_ += q.lazy ? u")*?" : u")*";
+            if (q.min != 0) {
+                callout("l" + per + std::to_string(q.min));
+            }
+            out_ += u')';
+            pos_ = end_at;
+            tail_.reset();
+            return shape;
+        }
+        // Iterations of varying width that must move: each one marks where it starts
+        // (a second hidden group), and the run keeps how many iterations ended where,
+        // which the next one reads (see vbscript_regexp.cpp).
+        auto tally = [&](std::uint32_t min, std::uint32_t max) {
+            out_ += u"(?:()(?:()";
+            const std::string loop = std::to_string(++pcre_groups_);
+            const std::string iteration = std::to_string(++pcre_groups_);
+            copy();
+            callout("c" + loop + "," + iteration + "," +
+                    std::to_string(max == kUnbounded ? 0xFFFFFFFFULL : max));
+            out_ += q.lazy ? u")*?" : u")*";
+            if (min != 0) {
+                callout("d" + loop + ",0," + std::to_string(min));
+            }
+            out_ += u')';
+        };
+        if (tallied) {
+            tally(q.min, q.max);
+        } else {
+            // A body that can match the empty text: an iteration beyond the least number
+            // that matches it is rejected and the body backtracks for a longer one. The
+            // mandatory iterations run as they are; the others each open a hidden group
+            // that marks where they start, and a callout at their end fails them when
+            // they have not moved.
+            if (q.min != 0) {
+                copy();
+                append_quantifier({q.min, q.min, false, 1});
+            }
+            const std::uint32_t rest = q.max == kUnbounded ? kUnbounded : q.max - q.min;
+            if (large) {
+                tally(0, rest);
+            } else {
+                out_ += u"(?:()";
+                const std::string marker = std::to_string(++pcre_groups_);
+                copy();
+                callout(marker);
+                out_ += u')';
+                append_quantifier({0, rest, q.lazy, q.length});
+            }
+        }
+        pos_ = end_at;
+        tail_.reset();
+        return shape;
     }
 
     void atom() {
@@ -626,17 +719,9 @@ private:
             atom_set_ = RangeList{{c | 0x20, c | 0x20}, {c & ~0x20u, c & ~0x20u}};
             normalise(*atom_set_);
         }
-        if (ignore_case_ && c >= 0x80 && case_tables().class_size[c] > 1) {
-            const CaseTables& t = case_tables();
-            const char16_t canon = t.canonical[c];
-            RangeList members;
-            auto range =
-                std::equal_range(t.by_canonical.begin(), t.by_canonical.end(),
-                                 std::pair<char16_t, char16_t>{canon, 0},
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (auto it = range.first; it != range.second; ++it) {
-                members.emplace_back(it->second, it->second);
-            }
+        RangeList members;
+        if (ignore_case_ && c >= 0x80 && c <= 0xFFFF &&
+            !(members = case_partners(static_cast<char16_t>(c))).empty()) {
             normalise(members);
             append_class(out_, members);
             atom_set_ = members;
@@ -770,8 +855,19 @@ private:
         literal(unit);
     }
 
+    // In a group of its own: PCRE2 fails a back reference to an unset group that is
+    // quantified directly, where it should match the empty text. A group written more
+    // than once refers to the copy set last.
     void back_reference(std::uint32_t n) {
-        const std::string s = "\\g{" + std::to_string(n) + "}";
+        saw_back_reference_ = true;
+        const std::vector<std::uint32_t>& slots = slots_[n];
+        std::string s = "(?:";
+        for (std::size_t i = slots.size(); i-- > 1;) {
+            s += "(?(" + std::to_string(slots[i]) + ")\\g{" + std::to_string(slots[i]) + "}|";
+        }
+        s += "\\g{" + std::to_string(slots[0]) + "}";
+        s.append(slots.size() - 1, ')');
+        s += ")";
         out_.append(s.begin(), s.end());
     }
 
@@ -855,7 +951,8 @@ private:
         }
         normalise(ranges);
         if (ignore_case_) {
-            close_under_case(ranges);
+            add_case_partners(ranges);
+            normalise(ranges);
         }
         atom_set_ = negate ? complement(ranges) : ranges;
         append_set(out_, *atom_set_);
@@ -864,6 +961,7 @@ private:
     std::u16string_view p_;
     bool ignore_case_;
     bool multiline_;
+    std::uint64_t copy_limit_;
     std::size_t pos_ = 0;
     std::uint32_t groups_ = 0;
     int depth_ = 0;
@@ -872,6 +970,12 @@ private:
     std::optional<RangeList> atom_set_;  // the units the last atom matches, if it is one unit
     std::optional<LazyTail> tail_;
     bool simple_ = true;  // the tree being built covers the whole pattern
+    // Groups as PCRE2 numbers them (hidden groups included), and each user group's
+    // numbers in the order written.
+    std::uint32_t pcre_groups_ = 0;
+    std::vector<std::vector<std::uint32_t>> slots_ = {{}};
+    bool renumbered_ = false;
+    bool saw_back_reference_ = false;
 };
 
 }  // namespace
@@ -881,12 +985,9 @@ bool contains(const RangeList& ranges, char32_t c) {
     return it != ranges.begin() && std::prev(it)->second >= c;
 }
 
-char16_t canonical_case(char16_t c) {
-    return case_tables().canonical[c];
-}
-
-Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline) {
-    return Translator(pattern, ignore_case, multiline).run();
+Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline,
+                      std::uint64_t copy_limit) {
+    return Translator(pattern, ignore_case, multiline, copy_limit).run();
 }
 
 }  // namespace xlt::regexp

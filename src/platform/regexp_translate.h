@@ -60,9 +60,39 @@ struct Translation {
     std::uint32_t groups = 0;          // capturing groups, numbered as in the source pattern
     std::string error;                 // why the source pattern is not valid (for diagnostics)
     std::optional<SimpleNode> simple;  // the pattern's tree, when it is that simple
+    // When the pattern holds hidden groups (see the callout below): how many groups
+    // PCRE2 counts, and for each user group (from 1) its PCRE2 numbers, of which the
+    // last one set holds its value. Empty when the numbers are the user's.
+    std::uint32_t pcre_groups = 0;
+    std::vector<std::vector<std::uint32_t>> slots;
+    // Ignore-case with back references: match over case_representative() of each
+    // unit, so that a back reference compares letters of every script folded.
+    bool fold_subject = false;
 };
 
-Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline);
+// Repeats that PCRE2 alone would run otherwise end their iterations or loops in string
+// callouts, which name a hidden group set where the iteration or the loop started:
+// "G" (a repeat iteration beyond the least number must not match the empty text) fails
+// when the position has not moved since group G was set; "uG,W,N" (a large count over
+// a body of fixed width W, which PCRE2 could only write out as copies) fails when more
+// than N iterations of W units lie between group G and the position, "lG,W,N" when
+// fewer than N do; "cL,I,N" (a large count over a body of varying width that cannot
+// match the empty text, or need not) ends an iteration that started where group I
+// was set in a loop that started where group L was, failing it when it has not moved
+// or makes more than N iterations, and "dL,0,N" fails a loop of fewer than N.
+
+// The character that stands for every character ignore-case matching takes as equal
+// to `c` (the least of them).
+char16_t case_representative(char16_t c);
+
+// PCRE2 writes a counted repeat of a group out as that many copies, and its compiled
+// patterns hold 64K units: a repeat whose copies would take more than `copy_limit`
+// units of the translation runs as a loop that counts (see the callouts above).
+// Callers whose translation does not compile for its size try again with a small limit.
+constexpr std::uint64_t kCopyLimit = 16 * 1024;
+constexpr std::uint64_t kSmallCopyLimit = 64;
+Translation translate(std::u16string_view pattern, bool ignore_case, bool multiline,
+                      std::uint64_t copy_limit = kCopyLimit);
 
 // The character that ignore-case matching compares for `c`: its simple upper-case
 // mapping, except that a non-ASCII character never maps onto an ASCII one.

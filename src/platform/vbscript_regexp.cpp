@@ -3,7 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/gbk_matcher.h"
 #include "platform/regexp_translate.h"
@@ -56,6 +58,82 @@ std::string error_text(int code) {
     return out;
 }
 
+// How many iterations of a tallied loop (a "c" callout) ended where, by the loop's
+// hidden group, where the loop started and where the iteration ended. Read back only
+// along the path being tried: every iteration moves, so what was written for a place
+// since this path's last iteration ended there lies deeper in the search, past it.
+struct RepeatTallies {
+    PCRE2_SIZE start_match = PCRE2_UNSET;  // a new start position forgets the rest
+    std::vector<std::unordered_map<std::uint64_t, std::uint32_t>> by_loop;
+
+    std::unordered_map<std::uint64_t, std::uint32_t>& loop(std::uint64_t group) {
+        if (by_loop.size() <= group) {
+            by_loop.resize(group + 1);
+        }
+        return by_loop[group];
+    }
+};
+
+// The string callouts of repeats (see regexp_translate.h).
+int check_repeat(pcre2_callout_block* block, void* data) {
+    if (block->callout_string == nullptr || block->callout_string_length == 0) {
+        return 0;
+    }
+    const PCRE2_SPTR text = block->callout_string;
+    const char16_t kind = text[0];
+    std::uint64_t numbers[3] = {0, 0, 0};
+    std::size_t n = 0;
+    for (PCRE2_SIZE i = kind >= 'a' && kind <= 'z' ? 1 : 0; i < block->callout_string_length; ++i) {
+        if (text[i] == ',') {
+            n = std::min<std::size_t>(n + 1, 2);
+        } else {
+            numbers[n] = numbers[n] * 10 + (text[i] - '0');
+        }
+    }
+    const auto set_at = [&](std::uint64_t group) {
+        return group < block->capture_top ? block->offset_vector[2 * group] : PCRE2_UNSET;
+    };
+    const PCRE2_SIZE from = set_at(numbers[0]);
+    if (from == PCRE2_UNSET) {
+        return 0;
+    }
+    const PCRE2_SIZE here = block->current_position;
+    if (kind == 'u' || kind == 'l') {
+        const std::uint64_t width = numbers[1] == 0 ? 1 : numbers[1];
+        const std::uint64_t count = (here - from) / width;
+        return (kind == 'u' ? count > numbers[2] : count < numbers[2]) ? 1 : 0;
+    }
+    if (kind == 'c' || kind == 'd') {
+        auto& tallies = *static_cast<RepeatTallies*>(data);
+        if (tallies.start_match != block->start_match) {
+            tallies.start_match = block->start_match;
+            tallies.by_loop.clear();
+        }
+        auto& ended = tallies.loop(numbers[0]);
+        const auto count_at = [&](PCRE2_SIZE at) -> std::uint64_t {
+            if (at == from) {
+                return 0;
+            }
+            const auto it = ended.find((std::uint64_t{from} << 32) | at);
+            return it == ended.end() ? 0 : it->second;
+        };
+        if (kind == 'd') {
+            return count_at(here) < numbers[2] ? 1 : 0;
+        }
+        const PCRE2_SIZE started = set_at(numbers[1]);
+        if (started == PCRE2_UNSET || started == here) {
+            return 1;
+        }
+        const std::uint64_t count = count_at(started) + 1;
+        if (count > numbers[2]) {
+            return 1;
+        }
+        ended[(std::uint64_t{from} << 32) | here] = static_cast<std::uint32_t>(count);
+        return 0;
+    }
+    return from == here ? 1 : 0;
+}
+
 }  // namespace
 
 struct RegExp::Compiled {
@@ -66,6 +144,10 @@ struct RegExp::Compiled {
                              // directly may never need it
     std::string error;
     std::unique_ptr<gbk::DirectMatcher> direct;
+    // With hidden groups: PCRE2's count and each user group's numbers (see Translation).
+    std::uint32_t pcre_groups = 0;
+    std::vector<std::vector<std::uint32_t>> slots;
+    bool fold_subject = false;
 };
 
 std::u16string_view RegExpMatch::value() const {
@@ -129,7 +211,7 @@ const RegExp::Compiled* RegExp::compiled() const {
     }
     compiled_ = std::make_unique<Compiled>();
     Compiled& c = *compiled_;
-    const regexp::Translation t = regexp::translate(pattern_, ignore_case_, multiline_);
+    regexp::Translation t = regexp::translate(pattern_, ignore_case_, multiline_);
     if (!t.ok) {
         c.error = t.error;
         return compiled_.get();
@@ -143,11 +225,20 @@ const RegExp::Compiled* RegExp::compiled() const {
     PCRE2_SIZE offset = 0;
     c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
                                options, &code, &offset, context.get()));
+    if (!c.code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
+        // Repeats that fit one by one but not together: all of them as loops.
+        t = regexp::translate(pattern_, ignore_case_, multiline_, regexp::kSmallCopyLimit);
+        c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
+                                   options, &code, &offset, context.get()));
+    }
     if (!c.code) {
         c.error = error_text(code);
         return compiled_.get();
     }
     c.groups = t.groups;
+    c.pcre_groups = t.slots.empty() ? t.groups : t.pcre_groups;
+    c.slots = t.slots;
+    c.fold_subject = t.fold_subject;
     if (t.simple) {
         c.direct = gbk::DirectMatcher::build(*t.simple, t.groups);
     }
@@ -186,8 +277,12 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
     if (stack) {
         pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
     }
+    RepeatTallies tallies;
+    if (!c->slots.empty()) {
+        pcre2_set_callout(context.get(), check_repeat, &tallies);
+    }
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create(c->groups + 1, nullptr));
+        pcre2_match_data_create(c->pcre_groups + 1, nullptr));
     if (!data) {
         return false;
     }
@@ -198,7 +293,15 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
         into.offsets_.swap(spare.offsets);
     }
     into.offsets_.clear();
-    const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    std::u16string folded;
+    if (c->fold_subject) {
+        folded = subject;
+        for (char16_t& unit : folded) {
+            unit = regexp::case_representative(unit);
+        }
+    }
+    const auto* units =
+        reinterpret_cast<PCRE2_SPTR>(c->fold_subject ? folded.data() : subject.data());
     std::size_t start = 0;
     while (start <= subject.size()) {
         const int rc = c->jit ? pcre2_jit_match(c->code.get(), units, subject.size(), start, 0,
@@ -213,9 +316,22 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
             return false;  // match limit, heap limit, JIT stack or memory
         }
         for (std::size_t k = 0; k < pairs; ++k) {
-            const bool set = static_cast<int>(k) < rc && ovector[2 * k] != PCRE2_UNSET;
-            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * k]) : kUnset);
-            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * k + 1]) : kUnset);
+            std::size_t from = k;
+            if (k != 0 && !c->slots.empty()) {
+                // The copy of the group set last.
+                const std::vector<std::uint32_t>& slots = c->slots[k];
+                from = slots.front();
+                for (std::size_t i = slots.size(); i-- > 0;) {
+                    if (static_cast<int>(slots[i]) < rc && ovector[2 * slots[i]] != PCRE2_UNSET) {
+                        from = slots[i];
+                        break;
+                    }
+                }
+            }
+            const bool set = static_cast<int>(from) < rc && ovector[2 * from] != PCRE2_UNSET;
+            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from]) : kUnset);
+            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from + 1])
+                                        : kUnset);
         }
         if (!global_) {
             break;

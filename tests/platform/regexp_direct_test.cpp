@@ -433,6 +433,17 @@ private:
         if (kind < 8) {
             return one_of<std::u16string>({u"^", u"$", u"\\b", u"\\B"});
         }
+        if (kind >= 90 && depth < 3) {
+            // A non-capturing alternation followed by more: the most common shape of
+            // hand-written patterns, where a literal after the group must follow every
+            // alternative (the last one's byte run must not take it in).
+            std::u16string out = u"(?:" + alternative(depth + 1);
+            do {
+                out += u"|" + alternative(depth + 1);
+            } while (chance(40));
+            out += u")";
+            return out + literal();
+        }
         if (kind < 22 && depth < 3) {
             std::u16string open = u"(?:";
             if (chance(60) && groups_ < 9) {
