@@ -1,0 +1,351 @@
+#include "generator/record_skeleton.h"
+
+#include <algorithm>
+
+namespace xlt::skeleton {
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_name_char(char c) {
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':';
+}
+
+bool is_tag_start(std::string_view text, std::size_t pos) {
+    if (text[pos] != '<' || pos + 1 >= text.size()) {
+        return false;
+    }
+    const char next = text[pos + 1];
+    return is_ascii_letter(next) || next == '!' ||
+           (next == '/' && pos + 2 < text.size() && is_ascii_letter(text[pos + 2]));
+}
+
+// Double-byte characters of the symbol rows (lead bytes A1 to A9): full-width punctuation,
+// brackets and signs. The full-width space among them is a blank, not a token.
+bool is_wide_punctuation(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    return lead >= 0xA1 && lead <= 0xA9 && !(lead == 0xA1 && second == 0xA1);
+}
+
+bool is_ascii_punctuation(char c) {
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
+           (c >= 0x5B && c <= 0x60 && c != '_') || (c >= 0x7B && c <= 0x7E);
+}
+
+void tokenise_markup(std::string_view text, std::vector<Token>& out) {
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (!is_tag_start(text, pos)) {
+            pos += char_length(text, pos);
+            continue;
+        }
+        if (text[pos + 1] == '!') {
+            const std::size_t close = text.find('>', pos);
+            if (close == std::string_view::npos) {
+                return;
+            }
+            out.push_back({pos, close + 1, pos});
+            pos = close + 1;
+            continue;
+        }
+        std::size_t name_end = pos + (text[pos + 1] == '/' ? 2 : 1);
+        while (name_end < n && is_name_char(text[name_end])) {
+            ++name_end;
+        }
+        out.push_back({pos, name_end, pos});
+        pos = name_end;
+        while (pos < n) {
+            const std::size_t blank = pos;
+            while (pos < n && is_space(text[pos])) {
+                ++pos;
+            }
+            if (pos >= n || text[pos] == '<') {
+                break;
+            }
+            if (text[pos] == '>') {
+                out.push_back({blank, pos + 1, pos});
+                ++pos;
+                break;
+            }
+            if (text[pos] == '/' && pos + 1 < n && text[pos + 1] == '>') {
+                out.push_back({blank, pos + 2, pos});
+                pos += 2;
+                break;
+            }
+            const std::size_t name = pos;
+            while (pos < n && !is_space(text[pos]) && text[pos] != '=' && text[pos] != '>' &&
+                   text[pos] != '<' && text[pos] != '/') {
+                pos += char_length(text, pos);
+            }
+            if (pos == name) {
+                ++pos;  // a stray "/" inside the tag
+                continue;
+            }
+            std::size_t after = pos;
+            while (after < n && is_space(text[after])) {
+                ++after;
+            }
+            if (after >= n || text[after] != '=') {
+                out.push_back({blank, pos, name});
+                continue;
+            }
+            ++after;
+            while (after < n && is_space(text[after])) {
+                ++after;
+            }
+            if (after < n && (text[after] == '"' || text[after] == '\'')) {
+                const char quote = text[after];
+                out.push_back({blank, after + 1, name});
+                const std::size_t close = text.find(quote, after + 1);
+                if (close == std::string_view::npos) {
+                    return;
+                }
+                out.push_back({close, close + 1, close});
+                pos = close + 1;
+                continue;
+            }
+            out.push_back({blank, after, name});
+            pos = after;
+            while (pos < n && !is_space(text[pos]) && text[pos] != '>') {
+                pos += char_length(text, pos);
+            }
+        }
+    }
+}
+
+void tokenise_text(std::string_view text, std::vector<Token>& out) {
+    const std::size_t n = text.size();
+    bool quoted = false;
+    for (std::size_t pos = 0; pos < n;) {
+        const std::size_t length = char_length(text, pos);
+        const char c = text[pos];
+        if (quoted) {
+            if (c == '\\' && pos + 1 < n) {
+                pos += 1 + char_length(text, pos + 1);
+                continue;
+            }
+            if (c == '"') {
+                out.push_back({pos, pos + 1, pos});
+                quoted = false;
+                ++pos;
+                continue;
+            }
+            if (c != '\r' && c != '\n') {
+                pos += length;
+                continue;
+            }
+            quoted = false;  // a string does not run over a line break
+        }
+        if (c == '\r' && pos + 1 < n && text[pos + 1] == '\n') {
+            out.push_back({pos, pos + 2, pos});
+            pos += 2;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            out.push_back({pos, pos + 1, pos});
+        } else if (c == '"') {
+            out.push_back({pos, pos + 1, pos});
+            quoted = true;
+        } else if (length == 1 ? is_ascii_punctuation(c) : is_wide_punctuation(text, pos)) {
+            out.push_back({pos, pos + length, pos});
+        }
+        pos += length;
+    }
+}
+
+}  // namespace
+
+Mode mode_of(std::string_view sample) {
+    for (std::size_t pos = sample.find('<'); pos != std::string_view::npos;
+         pos = sample.find('<', pos + 1)) {
+        if (is_tag_start(sample, pos) && sample.find('>', pos) != std::string_view::npos) {
+            return Mode::markup;
+        }
+    }
+    return Mode::text;
+}
+
+std::vector<Token> tokenise(std::string_view text, Mode mode) {
+    std::vector<Token> out;
+    if (mode == Mode::markup) {
+        tokenise_markup(text, out);
+    } else {
+        tokenise_text(text, out);
+    }
+    return out;
+}
+
+bool is_line_break(std::string_view key) {
+    return key == "\r\n" || key == "\n" || key == "\r";
+}
+
+SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>& targets) {
+    SampleSkeleton skeleton;
+    skeleton.mode = mode_of(sample);
+    std::vector<Token> all = tokenise(sample, skeleton.mode);
+    std::vector<bool> covers_token(targets.size(), false);
+    for (const Token& token : all) {
+        bool inside = false;
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            if (token.start < targets[t].end && targets[t].start < token.end) {
+                inside = true;
+                covers_token[t] = true;
+            }
+        }
+        if (!inside) {
+            skeleton.tokens.push_back(token);
+        }
+    }
+    const std::size_t m = skeleton.tokens.size();
+    skeleton.wild_before.assign(m + 1, false);
+    skeleton.slot_has_target.assign(m + 1, false);
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const auto slot = static_cast<std::size_t>(
+            std::partition_point(
+                skeleton.tokens.begin(), skeleton.tokens.end(),
+                [&](const Token& token) { return token.start < targets[t].start; }) -
+            skeleton.tokens.begin());
+        skeleton.slot_has_target[slot] = true;
+        if (skeleton.mode == Mode::text || covers_token[t]) {
+            skeleton.wild_before[slot] = true;
+        }
+    }
+    skeleton.starts_with_slot = m == 0 || skeleton.tokens.front().start > 0;
+    skeleton.ends_with_slot = m == 0 || skeleton.tokens.back().end < sample.size();
+    return skeleton;
+}
+
+namespace {
+
+// Drops the records whose value in a quoted slot differs from the sample's, where more than
+// two thirds of the records share the sample's value: a class name or a key that tells the
+// sample's kind of record from look-alikes (a page's other links), not a value that varies
+// from record to record.
+void keep_sample_kind(std::string_view source, std::string_view sample,
+                      const SampleSkeleton& skeleton, RecordSearch& search) {
+    const std::vector<Token>& st = skeleton.tokens;
+    for (std::size_t k = 1; k < st.size(); ++k) {
+        if (skeleton.slot_has_target[k] || search.records.size() < 3) {
+            continue;
+        }
+        const std::string_view close = st[k].key(sample);
+        const std::string_view open = st[k - 1].key(sample);
+        const bool quoted =
+            (close == "\"" || close == "'") && !open.empty() && open.back() == close.front();
+        if (!quoted) {
+            continue;
+        }
+        const std::string_view value = sample.substr(st[k - 1].end, st[k].start - st[k - 1].end);
+        std::size_t same = 0;
+        for (const Record& record : search.records) {
+            if (record_slot(source, search, record, k) == value) {
+                ++same;
+            }
+        }
+        const std::size_t total = search.records.size();
+        if (same >= 2 && same < total && same * 3 > total * 2) {
+            std::erase_if(search.records, [&](const Record& record) {
+                return record_slot(source, search, record, k) != value;
+            });
+        }
+    }
+}
+
+}  // namespace
+
+RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
+                          std::string_view sample, std::size_t step_limit) {
+    RecordSearch search;
+    const std::vector<Token>& st = skeleton.tokens;
+    const std::size_t m = st.size();
+    if (m == 0 || source.empty()) {
+        return search;
+    }
+    search.source_tokens = tokenise(source, skeleton.mode);
+    const std::vector<Token>& src = search.source_tokens;
+    const std::size_t n = src.size();
+    const bool text = skeleton.mode == Mode::text;
+    auto key = [&](std::size_t i) { return src[i].key(source); };
+    std::vector<std::string_view> keys;
+    for (const Token& token : st) {
+        keys.push_back(token.key(sample));
+    }
+    std::size_t steps = 0;
+    std::vector<std::size_t> at(m);
+    for (std::size_t i = 0; i < n;) {
+        if (++steps > step_limit) {
+            search.records.clear();
+            search.complete = false;
+            return search;
+        }
+        if (key(i) != keys[0] ||
+            (text && skeleton.starts_with_slot && i > 0 && !is_line_break(key(i - 1)))) {
+            ++i;
+            continue;
+        }
+        at[0] = i;
+        std::size_t p = i + 1;
+        bool ok = true;
+        for (std::size_t j = 1; j < m && ok; ++j) {
+            std::size_t q = p;
+            if (skeleton.wild_before[j]) {
+                while (q < n && key(q) != keys[j]) {
+                    if ((text && is_line_break(key(q))) || ++steps > step_limit) {
+                        break;
+                    }
+                    ++q;
+                }
+            }
+            if (q >= n || key(q) != keys[j]) {
+                ok = false;
+                break;
+            }
+            at[j] = q;
+            p = q + 1;
+            ++steps;
+        }
+        // A target after the last token runs to the end of its line.
+        if (ok && text && skeleton.wild_before[m]) {
+            while (p < n && !is_line_break(key(p))) {
+                ++p;
+            }
+        }
+        if (ok && text && skeleton.ends_with_slot && p < n && !is_line_break(key(p))) {
+            ok = false;
+        }
+        if (!ok) {
+            ++i;
+            continue;
+        }
+        Record record;
+        record.extent_start = i > 0 ? src[i - 1].end : 0;
+        record.extent_end = p < n ? src[p].start : source.size();
+        record.core_start = text && skeleton.starts_with_slot ? record.extent_start : src[i].start;
+        record.core_end = text && skeleton.ends_with_slot ? record.extent_end : src[p - 1].end;
+        record.token_at = at;
+        search.records.push_back(std::move(record));
+        i = p;
+    }
+    keep_sample_kind(source, sample, skeleton, search);
+    return search;
+}
+
+std::string_view record_slot(std::string_view source, const RecordSearch& search,
+                             const Record& record, std::size_t i) {
+    const std::size_t from =
+        i == 0 ? record.extent_start : search.source_tokens[record.token_at[i - 1]].end;
+    const std::size_t to = i == record.token_at.size()
+                               ? record.extent_end
+                               : search.source_tokens[record.token_at[i]].start;
+    return source.substr(from, to - from);
+}
+
+}  // namespace xlt::skeleton
