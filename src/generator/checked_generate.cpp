@@ -194,6 +194,7 @@ private:
     Text render(Level level) const;
     void render_slot(Text& out, std::size_t k, Level level) const;
     Text target_fragment(const Target& target, bool last_in_line) const;
+    std::pair<std::size_t, std::size_t> shared_ends(std::size_t k, std::string_view slot) const;
     Verdict check(const Text& expression);
     bool check_sample(RegexObject& regex, const Text& expression);
     std::vector<Span> locate(const RegexObject& regex, std::string_view text) const;
@@ -225,6 +226,44 @@ Text Generation::target_fragment(const Target& target, bool last_in_line) const 
         fragment = skeleton_.mode == Mode::markup ? "[^<]*" : "[^\\r\\n]*";
     }
     return submatch_ ? "(" + fragment + ")" : fragment;
+}
+
+// The lengths of the longest start and end of the sample's slot k that every record's
+// slot k shares, cut where characters begin and not overlapping.
+std::pair<std::size_t, std::size_t> Generation::shared_ends(std::size_t k,
+                                                            std::string_view slot) const {
+    std::size_t prefix = slot.size();
+    std::size_t suffix = slot.size();
+    for (const skeleton::Record& record : search_.records) {
+        const std::string_view other = skeleton::record_slot(source_, search_, record, k);
+        std::size_t p = 0;
+        while (p < prefix && p < other.size() && other[p] == slot[p]) {
+            ++p;
+        }
+        prefix = p;
+        std::size_t q = 0;
+        while (q < suffix && q < other.size() &&
+               other[other.size() - 1 - q] == slot[slot.size() - 1 - q]) {
+            ++q;
+        }
+        suffix = q;
+    }
+    std::size_t cut_prefix = 0;
+    std::size_t cut_suffix = slot.size();
+    for (std::size_t pos = 0; pos < slot.size();) {
+        const std::size_t next = pos + char_length(slot, pos);
+        if (next <= prefix) {
+            cut_prefix = next;
+        }
+        if (pos >= slot.size() - suffix && pos < cut_suffix) {
+            cut_suffix = pos;
+        }
+        pos = next;
+    }
+    if (cut_suffix < cut_prefix) {
+        cut_suffix = cut_prefix;
+    }
+    return {cut_prefix, slot.size() - cut_suffix};
 }
 
 void Generation::render_slot(Text& out, std::size_t k, Level level) const {
@@ -268,6 +307,19 @@ void Generation::render_slot(Text& out, std::size_t k, Level level) const {
         }
         const std::string_view next = tokens[k].key(sample_);
         const std::string_view before = tokens[k - 1].key(sample_);
+        std::string_view prefix, suffix;
+        if (level == Level::records && !search_.records.empty()) {
+            // What every record has at either end of the slot stays literal.
+            const auto [p, q] = shared_ends(k, slot);
+            prefix = slot.substr(0, p);
+            suffix = slot.substr(slot.size() - q);
+            append_literal(out, prefix);
+            if (skeleton_.mode == Mode::text) {
+                out += ".*?";
+                append_literal(out, suffix);
+                return;
+            }
+        }
         if (skeleton_.mode == Mode::markup && !before.empty() && before.back() == '=') {
             out += "[^\\s>]*";
         } else if (skeleton_.mode == Mode::markup && (next == "\"" || next == "'") &&
@@ -282,6 +334,7 @@ void Generation::render_slot(Text& out, std::size_t k, Level level) const {
             append_class_member(out, next);
             out += "\\r\\n]*";
         }
+        append_literal(out, suffix);
         return;
     }
     // The text next to the targets is their context: literal where every record has it.
@@ -436,7 +489,9 @@ Generation::Verdict Generation::check(const Text& expression) {
         std::size_t r = 0;
         std::vector<bool> taken(search_.records.size(), false);
         for (const Span& span : spans) {
-            while (r < search_.records.size() && search_.records[r].extent_end <= span.start) {
+            // Extents of neighbours may overlap (the blanks between them): the record is the
+            // first whose core does not end before the match starts.
+            while (r < search_.records.size() && search_.records[r].core_end <= span.start) {
                 ++r;
             }
             const bool inside = r < search_.records.size() &&

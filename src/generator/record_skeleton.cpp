@@ -261,15 +261,14 @@ void keep_sample_kind(std::string_view source, std::string_view sample,
 
 }  // namespace
 
-RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
-                          std::string_view sample, std::size_t step_limit) {
-    RecordSearch search;
+namespace {
+
+// One pass of the search with the given skeleton. A slot that may hold tokens takes the
+// nearest place where the next token fits, and a later one when the rest does not fit.
+void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::string_view sample,
+                 std::size_t step_limit, RecordSearch& search) {
     const std::vector<Token>& st = skeleton.tokens;
     const std::size_t m = st.size();
-    if (m == 0 || source.empty()) {
-        return search;
-    }
-    search.source_tokens = tokenise(source, skeleton.mode);
     const std::vector<Token>& src = search.source_tokens;
     const std::size_t n = src.size();
     const bool text = skeleton.mode == Mode::text;
@@ -279,12 +278,31 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
         keys.push_back(token.key(sample));
     }
     std::size_t steps = 0;
+    auto give_up = [&] {
+        search.records.clear();
+        search.complete = false;
+    };
+    // The next place at or after `from` where sample token j fits, within the line.
+    auto next_fit = [&](std::size_t j, std::size_t from) -> std::optional<std::size_t> {
+        for (std::size_t q = from; q < n; ++q) {
+            if (++steps > step_limit) {
+                return std::nullopt;
+            }
+            if (key(q) == keys[j]) {
+                return q;
+            }
+            if (text && is_line_break(key(q))) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
     std::vector<std::size_t> at(m);
+    std::vector<std::size_t> choices;  // sample tokens whose place may move on
+    search.records.clear();
     for (std::size_t i = 0; i < n;) {
         if (++steps > step_limit) {
-            search.records.clear();
-            search.complete = false;
-            return search;
+            return give_up();
         }
         if (key(i) != keys[0] ||
             (text && skeleton.starts_with_slot && i > 0 && !is_line_break(key(i - 1)))) {
@@ -292,25 +310,50 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
             continue;
         }
         at[0] = i;
+        choices.clear();
+        std::size_t j = 1;
         std::size_t p = i + 1;
         bool ok = true;
-        for (std::size_t j = 1; j < m && ok; ++j) {
-            std::size_t q = p;
-            if (skeleton.wild_before[j]) {
-                while (q < n && key(q) != keys[j]) {
-                    if ((text && is_line_break(key(q))) || ++steps > step_limit) {
-                        break;
-                    }
-                    ++q;
+        while (j < m) {
+            std::optional<std::size_t> q;
+            if (!skeleton.wild_before[j]) {
+                if (p < n && key(p) == keys[j]) {
+                    q = p;
+                }
+            } else if ((q = next_fit(j, p))) {
+                choices.push_back(j);
+            }
+            if (q) {
+                at[j] = *q;
+                p = *q + 1;
+                ++j;
+                continue;
+            }
+            // Move the latest movable token on to its next place, if any.
+            bool moved = false;
+            while (!choices.empty() && !moved) {
+                const std::size_t back = choices.back();
+                const std::size_t was = at[back];
+                if (text && is_line_break(key(was))) {
+                    choices.pop_back();
+                    continue;
+                }
+                if (const auto later = next_fit(back, was + 1)) {
+                    at[back] = *later;
+                    p = *later + 1;
+                    j = back + 1;
+                    moved = true;
+                } else {
+                    choices.pop_back();
                 }
             }
-            if (q >= n || key(q) != keys[j]) {
+            if (steps > step_limit) {
+                return give_up();
+            }
+            if (!moved) {
                 ok = false;
                 break;
             }
-            at[j] = q;
-            p = q + 1;
-            ++steps;
         }
         // A target after the last token runs to the end of its line.
         if (ok && text && skeleton.wild_before[m]) {
@@ -334,7 +377,43 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
         search.records.push_back(std::move(record));
         i = p;
     }
+}
+
+}  // namespace
+
+RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
+                          std::string_view sample, std::size_t step_limit) {
+    RecordSearch search;
+    if (skeleton.tokens.empty() || source.empty()) {
+        return search;
+    }
+    search.source_tokens = tokenise(source, skeleton.mode);
+    search_pass(source, skeleton, sample, step_limit, search);
     keep_sample_kind(source, sample, skeleton, search);
+    if (skeleton.mode != Mode::text || search.records.size() < 2) {
+        return search;
+    }
+    // Plain text: a slot whose words differ from record to record is free text, which in
+    // other records may hold punctuation too; search again with such slots free.
+    SampleSkeleton loose = skeleton;
+    bool changed = false;
+    for (std::size_t k = 1; k < skeleton.tokens.size(); ++k) {
+        if (loose.wild_before[k]) {
+            continue;
+        }
+        const std::string_view first = record_slot(source, search, search.records.front(), k);
+        for (const Record& record : search.records) {
+            if (record_slot(source, search, record, k) != first) {
+                loose.wild_before[k] = true;
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (changed) {
+        search_pass(source, loose, sample, step_limit, search);
+        keep_sample_kind(source, sample, skeleton, search);
+    }
     return search;
 }
 
