@@ -174,5 +174,28 @@ int main() {
         std::printf(" [%s]", step.c_str());
     }
     std::printf("\n");
+
+    // One row of that page as the sample, its date and stock as the targets, against the
+    // whole 5 MB page: every row is a record.
+    const std::size_t row_start = source.find("<tr class=\"item\"");
+    const std::size_t row_end = source.find("</tr>\r\n", row_start) + 7;
+    const Text row = source.substr(row_start, row_end - row_start);
+    const std::size_t date_at = row.find("2016-11-");
+    const std::size_t stock_at = row.find("\"stock\">") + 9;
+    const std::vector<TargetEntry> row_targets = {
+        {row.substr(date_at, 10), G("日期型")},
+        {row.substr(stock_at, row.find('<', stock_at) - stock_at), G("通常方式")}};
+    const double row_ms =
+        best_ms(3, [&] { big = xlt::generate_checked(row, row_targets, true, source, {}); });
+    const double row_rules_ms =
+        best_ms(3, [&] { expression = xlt::generate_expression(row, row_targets, true); });
+    std::printf(
+        "checked generation, one row against the 5 MB source: %.1f ms (rules alone %.3f "
+        "ms); %zu records found, %zu matched, steps:",
+        row_ms, row_rules_ms, big.records_found, big.records_matched);
+    for (const std::string& step : big.steps) {
+        std::printf(" [%s]", step.c_str());
+    }
+    std::printf("\n");
     return 0;
 }

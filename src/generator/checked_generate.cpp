@@ -18,6 +18,10 @@ using skeleton::Span;
 // Token comparisons the record search may make before it gives up (about a second's work).
 constexpr std::size_t kRecordSearchSteps = 40'000'000;
 
+// A tightened expression longer than this is not run: the engine would spend its time
+// compiling what no one can use (the sample then is a whole page, not a record).
+constexpr std::size_t kLongestCandidate = 64 * 1024;
+
 // Every check runs the engine through here: the one place where a run's budget applies.
 bool run_engine(RegexObject& regex, const Text& pattern, const Text& text, bool case_sensitive,
                 bool multiline, bool global_search) {
@@ -643,6 +647,14 @@ CheckedGeneration Generation::run() {
         for (std::size_t i = 0; i < order.size() && !done; ++i) {
             const Level level = order[i];
             const Text candidate = render(level);
+            if (candidate.size() > kLongestCandidate) {
+                result.steps.push_back(std::string(level_name(level)) +
+                                       ": not run, the expression is too long to check");
+                if (level != Level::literal) {
+                    order.push_back(Level::literal);
+                }
+                continue;
+            }
             const Verdict v = check(candidate);
             note(level_name(level), v);
             if (v.all()) {

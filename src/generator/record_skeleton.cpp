@@ -192,15 +192,16 @@ SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>&
     skeleton.mode = mode_of(sample);
     std::vector<Token> all = tokenise(sample, skeleton.mode);
     std::vector<bool> covers_token(targets.size(), false);
+    // The targets are in order and apart: a token can only meet the first that ends
+    // after its start.
     for (const Token& token : all) {
-        bool inside = false;
-        for (std::size_t t = 0; t < targets.size(); ++t) {
-            if (token.start < targets[t].end && targets[t].start < token.end) {
-                inside = true;
-                covers_token[t] = true;
-            }
-        }
-        if (!inside) {
+        const auto t = static_cast<std::size_t>(
+            std::partition_point(targets.begin(), targets.end(),
+                                 [&](const Span& span) { return span.end <= token.start; }) -
+            targets.begin());
+        if (t < targets.size() && targets[t].start < token.end) {
+            covers_token[t] = true;
+        } else {
             skeleton.tokens.push_back(token);
         }
     }

@@ -56,6 +56,7 @@ struct SampleSkeleton {
     bool ends_with_slot;                // text after the last token
 };
 
+// `targets` in order, not overlapping.
 SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>& targets);
 
 // One region of the source with the sample's skeleton. Its core runs from its first token
