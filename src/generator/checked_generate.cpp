@@ -565,7 +565,8 @@ CheckedGeneration Generation::run() {
          at != Text::npos; at = find_aligned(source_, sample_, at + sample_.size())) {
         occurrences_.push_back(at);
     }
-    search_ = skeleton::find_records(source_, skeleton_, sample_, kRecordSearchSteps);
+    search_ = skeleton::find_records(source_, skeleton_, sample_, kRecordSearchSteps,
+                                     options_.case_sensitive);
     result.records_skipped = !search_.complete;
     for (const skeleton::Record& record : search_.records) {
         const bool is_sample =

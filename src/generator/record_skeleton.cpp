@@ -1,6 +1,7 @@
 #include "generator/record_skeleton.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace xlt::skeleton {
 namespace {
@@ -266,8 +267,27 @@ namespace {
 
 // One pass of the search with the given skeleton. A slot that may hold tokens takes the
 // nearest place where the next token fits, and a later one when the rest does not fit.
+// Keys compare as the match runs: without case-sensitivity "<LI" is "<li". Only keys of
+// single-byte characters fold, so that no second byte of a double-byte one does.
+bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (case_sensitive || a == b) {
+        return a == b;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80 || std::tolower(x) != std::tolower(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::string_view sample,
-                 std::size_t step_limit, RecordSearch& search) {
+                 std::size_t step_limit, bool case_sensitive, RecordSearch& search) {
     const std::vector<Token>& st = skeleton.tokens;
     const std::size_t m = st.size();
     const std::vector<Token>& src = search.source_tokens;
@@ -289,7 +309,7 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
             if (++steps > step_limit) {
                 return std::nullopt;
             }
-            if (key(q) == keys[j]) {
+            if (same_key(key(q), keys[j], case_sensitive)) {
                 return q;
             }
             if (text && is_line_break(key(q))) {
@@ -305,7 +325,7 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
         if (++steps > step_limit) {
             return give_up();
         }
-        if (key(i) != keys[0] ||
+        if (!same_key(key(i), keys[0], case_sensitive) ||
             (text && skeleton.starts_with_slot && i > 0 && !is_line_break(key(i - 1)))) {
             ++i;
             continue;
@@ -318,7 +338,7 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
         while (j < m) {
             std::optional<std::size_t> q;
             if (!skeleton.wild_before[j]) {
-                if (p < n && key(p) == keys[j]) {
+                if (p < n && same_key(key(p), keys[j], case_sensitive)) {
                     q = p;
                 }
             } else if ((q = next_fit(j, p))) {
@@ -383,13 +403,13 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
 }  // namespace
 
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
-                          std::string_view sample, std::size_t step_limit) {
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive) {
     RecordSearch search;
     if (skeleton.tokens.empty() || source.empty()) {
         return search;
     }
     search.source_tokens = tokenise(source, skeleton.mode);
-    search_pass(source, skeleton, sample, step_limit, search);
+    search_pass(source, skeleton, sample, step_limit, case_sensitive, search);
     keep_sample_kind(source, sample, skeleton, search);
     if (skeleton.mode != Mode::text || search.records.size() < 2) {
         return search;
@@ -412,7 +432,7 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
         }
     }
     if (changed) {
-        search_pass(source, loose, sample, step_limit, search);
+        search_pass(source, loose, sample, step_limit, case_sensitive, search);
         keep_sample_kind(source, sample, skeleton, search);
     }
     return search;

@@ -77,10 +77,10 @@ struct RecordSearch {
     bool complete = true;  // false when the search gave up (too much work); records then empty
 };
 
-// The regions of `source` with the skeleton, left to right, not overlapping. Gives up after
-// `step_limit` token comparisons.
+// The regions of `source` with the skeleton, left to right, not overlapping; tokens compare
+// with or without case as the match runs. Gives up after `step_limit` token comparisons.
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
-                          std::string_view sample, std::size_t step_limit);
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive);
 
 // The text of the slot before sample token i (i == tokens.size(): after the last token) in
 // a record: between its neighbouring tokens, the extent at either end.

@@ -21,8 +21,8 @@ inline Text G(std::string_view utf8) {
 
 struct Case {
     std::string name;
-    Text page;    // GBK, CR LF
-    Text sample;  // one record of the page
+    Text page;                               // GBK, CR LF
+    Text sample;                             // one record of the page
     std::vector<TargetEntry> rows;           // in the order they stand in the sample
     std::vector<std::vector<Text>> records;  // every record's true fields, in page order
 };
@@ -74,17 +74,18 @@ inline const std::vector<std::string>& people() {
 }
 inline const std::vector<std::string>& goods() {
     static const std::vector<std::string> v = {
-        "华为 Mate 60 Pro", "小米14 Ultra", "OPPO Find X7", "vivo X100", "荣耀Magic6",
-        "一加12", "iPhone 15（256GB）", "红米K70", "真我GT5", "魅族21", "努比亚Z60", "索尼Xperia 1"};
+        "华为 Mate 60 Pro", "小米14 Ultra", "OPPO Find X7",       "vivo X100",
+        "荣耀Magic6",       "一加12",       "iPhone 15（256GB）", "红米K70",
+        "真我GT5",          "魅族21",       "努比亚Z60",          "索尼Xperia 1"};
     return v;
 }
 inline const std::vector<std::string>& chapters() {
     static const std::vector<std::string> v = {
-        "入门", "安装与配置", "第一个程序", "变量和常量", "数据类型", "流程控制", "子程序",
-        "数组", "文本处理", "文件读写", "网络通信", "多线程", "数据库", "界面设计", "调试技巧",
-        "常见问题", "正则表达式", "编码转换", "打包发布", "附录A", "附录B", "更新日志",
-        "命令参考", "支持库", "模块开发", "DLL调用", "COM对象", "API速查", "示例合集",
-        "致谢"};
+        "入门",     "安装与配置", "第一个程序", "变量和常量", "数据类型",   "流程控制",
+        "子程序",   "数组",       "文本处理",   "文件读写",   "网络通信",   "多线程",
+        "数据库",   "界面设计",   "调试技巧",   "常见问题",   "正则表达式", "编码转换",
+        "打包发布", "附录A",      "附录B",      "更新日志",   "命令参考",   "支持库",
+        "模块开发", "DLL调用",    "COM对象",    "API速查",    "示例合集",   "致谢"};
     return v;
 }
 
@@ -103,7 +104,8 @@ inline std::vector<Case> build_corpus() {
         }
         data[0][0] = "/docs/intro.html";
         const std::string head =
-            "<!DOCTYPE html>\n<html>\n<head><meta charset=\"gbk\"><title>易语言教程</title></head>\n"
+            "<!DOCTYPE html>\n<html>\n<head><meta "
+            "charset=\"gbk\"><title>易语言教程</title></head>\n"
             "<body>\n<div class=\"top\"><a class=\"logo\" href=\"/\">首页</a> "
             "<a class=\"login\" href=\"/login\">登录</a></div>\n<ul class=\"menu\">\n";
         const std::string tail =
@@ -138,12 +140,12 @@ inline std::vector<Case> build_corpus() {
                    f[1] + "</td><td class=\"price\">" + f[2] + "</td><td class=\"stock\">" + f[3] +
                    "</td><td class=\"city\">" + f[4] + "</td></tr>\n";
         };
-        out.push_back(make_case("product table, name", head, data, row, "</table>\n", 0,
-                                {{1, "通常方式"}}));
+        out.push_back(
+            make_case("product table, name", head, data, row, "</table>\n", 0, {{1, "通常方式"}}));
         out.push_back(make_case("product table, id and price", head, data, row, "</table>\n", 5,
                                 {{0, "整数型"}, {2, "通常方式"}}));
-        out.push_back(make_case("product table, name and stock", head, data, row, "</table>\n",
-                                2, {{1, "通常方式"}, {3, "通常方式"}}));
+        out.push_back(make_case("product table, name and stock", head, data, row, "</table>\n", 2,
+                                {{1, "通常方式"}, {3, "通常方式"}}));
         // The same table laid out one cell a line, indented.
         auto rows = [](const Fields& f) {
             return "  <tr>\n    <td>" + f[0] + "</td>\n    <td>" + f[1] + "</td>\n    <td>" + f[2] +
@@ -157,13 +159,14 @@ inline std::vector<Case> build_corpus() {
     {
         std::vector<Fields> data;
         for (std::size_t i = 0; i < who.size(); ++i) {
-            data.push_back({i % 2 ? "even" : "odd", who[i], "1" + std::to_string(3800138000 + i * 7919)});
+            data.push_back(
+                {i % 2 ? "even" : "odd", who[i], "1" + std::to_string(3800138000 + i * 7919)});
         }
         auto row = [](const Fields& f) {
             return "<tr class=\"" + f[0] + "\"><td>" + f[1] + "</td><td>" + f[2] + "</td></tr>\n";
         };
-        out.push_back(make_case("zebra rows, name and mobile", "<table>\n", data, row,
-                                "</table>\n", 2, {{1, "通常方式"}, {2, "手机号"}}));
+        out.push_back(make_case("zebra rows, name and mobile", "<table>\n", data, row, "</table>\n",
+                                2, {{1, "通常方式"}, {2, "手机号"}}));
     }
     // 9-10: news cards, nested and spread over lines.
     {
@@ -187,10 +190,14 @@ inline std::vector<Case> build_corpus() {
     }
     // 11: a definition list.
     {
-        const std::vector<Fields> data = {
-            {"软件名称", "析理通"}, {"版本", "1.0 测试版"}, {"开发语言", "C++"},
-            {"运行环境", "Windows 7 及以上"}, {"授权", "免费"}, {"大小", "2.3 MB"},
-            {"更新日期", "2026年3月1日"}, {"官方网站", "www.example.com"}};
+        const std::vector<Fields> data = {{"软件名称", "析理通"},
+                                          {"版本", "1.0 测试版"},
+                                          {"开发语言", "C++"},
+                                          {"运行环境", "Windows 7 及以上"},
+                                          {"授权", "免费"},
+                                          {"大小", "2.3 MB"},
+                                          {"更新日期", "2026年3月1日"},
+                                          {"官方网站", "www.example.com"}};
         auto pair = [](const Fields& f) { return "<dt>" + f[0] + "</dt><dd>" + f[1] + "</dd>\n"; };
         out.push_back(make_case("definition list, term and value", "<dl class=\"info\">\n", data,
                                 pair, "</dl>\n", 1, {{0, "通常方式"}, {1, "通常方式"}}));
@@ -205,8 +212,8 @@ inline std::vector<Case> build_corpus() {
             return "  <option value=\"" + f[0] + "\">" + f[1] + "</option>\n";
         };
         out.push_back(make_case("select options, value and name",
-                                "<select name=\"city\" id=\"city\">\n", data, option,
-                                "</select>\n", 3, {{0, "整数型"}, {1, "通常方式"}}));
+                                "<select name=\"city\" id=\"city\">\n", data, option, "</select>\n",
+                                3, {{0, "整数型"}, {1, "通常方式"}}));
     }
     // 13: images with self-closing tags and single quotes.
     {
@@ -217,15 +224,15 @@ inline std::vector<Case> build_corpus() {
         auto img = [](const Fields& f) {
             return "<img src='" + f[0] + "' alt='" + f[1] + "' width='200' />\n";
         };
-        out.push_back(make_case("gallery images, src and alt", "<div class='gallery'>\n", data,
-                                img, "</div>\n", 4, {{0, "通常方式"}, {1, "通常方式"}}));
+        out.push_back(make_case("gallery images, src and alt", "<div class='gallery'>\n", data, img,
+                                "</div>\n", 4, {{0, "通常方式"}, {1, "通常方式"}}));
     }
     // 14: an RSS feed.
     {
         std::vector<Fields> data;
         for (std::size_t i = 0; i < 8; ++i) {
-            data.push_back({"易语言" + chapter[i + 5] + "教程", "http://bbs.example.com/t/" +
-                                                                   std::to_string(4410 + i),
+            data.push_back({"易语言" + chapter[i + 5] + "教程",
+                            "http://bbs.example.com/t/" + std::to_string(4410 + i),
                             "2026-02-" + std::to_string(10 + i)});
         }
         auto item = [](const Fields& f) {
@@ -259,15 +266,16 @@ inline std::vector<Case> build_corpus() {
     // 17-18: a server log.
     {
         const std::vector<std::string> levels = {"INFO", "WARN", "INFO", "ERROR", "INFO", "DEBUG"};
-        const std::vector<std::string> messages = {
-            "用户登录成功", "连接池使用率超过80%", "订单已创建", "支付接口超时（重试3次）",
-            "缓存已刷新", "请求参数: page=2&size=20"};
+        const std::vector<std::string> messages = {"用户登录成功", "连接池使用率超过80%",
+                                                   "订单已创建",   "支付接口超时（重试3次）",
+                                                   "缓存已刷新",   "请求参数: page=2&size=20"};
         std::vector<Fields> data;
         for (std::size_t i = 0; i < 24; ++i) {
-            data.push_back({"2026-03-01 08:" + std::to_string(10 + i) + ":0" + std::to_string(i % 10),
-                            levels[i % levels.size()], messages[i % messages.size()],
-                            std::to_string(1000 + i * 37),
-                            "10.0." + std::to_string(i % 4) + "." + std::to_string(10 + i)});
+            data.push_back(
+                {"2026-03-01 08:" + std::to_string(10 + i) + ":0" + std::to_string(i % 10),
+                 levels[i % levels.size()], messages[i % messages.size()],
+                 std::to_string(1000 + i * 37),
+                 "10.0." + std::to_string(i % 4) + "." + std::to_string(10 + i)});
         }
         auto line = [](const Fields& f) {
             return f[0] + " [" + f[1] + "] " + f[2] + " uid=" + f[3] + " ip=" + f[4] + "\n";
@@ -281,10 +289,8 @@ inline std::vector<Case> build_corpus() {
     {
         std::vector<Fields> data;
         for (std::size_t i = 0; i < 10; ++i) {
-            data.push_back({who[i], "1" + std::to_string(3912345678 + i * 1111), city[i] + "市" +
-                                                                               "人民路" +
-                                                                               std::to_string(10 + i) +
-                                                                               "号"});
+            data.push_back({who[i], "1" + std::to_string(3912345678 + i * 1111),
+                            city[i] + "市" + "人民路" + std::to_string(10 + i) + "号"});
         }
         auto card = [](const Fields& f) {
             return "姓名：" + f[0] + "\n电话：" + f[1] + "\n地址：" + f[2] + "\n\n";
@@ -296,14 +302,14 @@ inline std::vector<Case> build_corpus() {
     {
         std::vector<Fields> data;
         for (std::size_t i = 0; i < city.size(); ++i) {
-            data.push_back({city[i], i % 2 ? "多云" : "晴", std::to_string(18 + i),
-                            std::to_string(6 + i)});
+            data.push_back(
+                {city[i], i % 2 ? "多云" : "晴", std::to_string(18 + i), std::to_string(6 + i)});
         }
         auto line = [](const Fields& f) {
             return "【" + f[0] + "】" + f[1] + "，最高气温" + f[2] + "℃，最低气温" + f[3] + "℃。\n";
         };
-        out.push_back(make_case("weather, city and highs and lows", "今日天气预报：\n", data,
-                                line, "（数据来源：气象台）\n", 1,
+        out.push_back(make_case("weather, city and highs and lows", "今日天气预报：\n", data, line,
+                                "（数据来源：气象台）\n", 1,
                                 {{0, "通常方式"}, {2, "整数型"}, {3, "整数型"}}));
     }
     // 21: CSV.
@@ -328,12 +334,13 @@ inline std::vector<Case> build_corpus() {
                             i % 3 ? "高匿" : "透明", city[i]});
         }
         auto line = [](const Fields& f) { return f[0] + "\t" + f[1] + "\t" + f[2] + "\n"; };
-        out.push_back(make_case("proxy list, address and port", "", data, line, "", 1,
-                                {{0, "IP段+端口"}}));
+        out.push_back(
+            make_case("proxy list, address and port", "", data, line, "", 1, {{0, "IP段+端口"}}));
     }
     // 23: a price list with full-width colons and currency signs.
     {
-        const std::vector<std::string> fruit = {"苹果", "香蕉", "橙子", "葡萄", "西瓜", "草莓", "芒果"};
+        const std::vector<std::string> fruit = {"苹果", "香蕉", "橙子", "葡萄",
+                                                "西瓜", "草莓", "芒果"};
         std::vector<Fields> data;
         for (std::size_t i = 0; i < fruit.size(); ++i) {
             data.push_back({fruit[i], std::to_string(3 + i) + "." + std::to_string(i) + "0"});
@@ -380,9 +387,11 @@ inline std::vector<Case> build_corpus() {
         }
         auto row = [](const Fields& f) {
             return "<tbody id=\"thread_" + f[0] + "\"><tr><th><a href=\"thread-" + f[0] +
-                   "-1-1.html\" class=\"xst\">" + f[1] + "</a></th><td class=\"by\"><cite><a "
-                   "href=\"space-uid.html\">" + f[2] + "</a></cite></td><td class=\"num\"><em>" +
-                   f[3] + "</em></td></tr></tbody>\n";
+                   "-1-1.html\" class=\"xst\">" + f[1] +
+                   "</a></th><td class=\"by\"><cite><a "
+                   "href=\"space-uid.html\">" +
+                   f[2] + "</a></cite></td><td class=\"num\"><em>" + f[3] +
+                   "</em></td></tr></tbody>\n";
         };
         out.push_back(make_case("forum threads, title, author and replies",
                                 "<table id=\"threadlisttableid\">\n", data, row, "</table>\n", 8,
@@ -391,11 +400,25 @@ inline std::vector<Case> build_corpus() {
     // 27: key = value settings.
     {
         const std::vector<Fields> data = {{"服务器", "192.168.1.10"}, {"端口", "8080"},
-                                          {"用户名", "admin"},       {"超时", "30"},
+                                          {"用户名", "admin"},        {"超时", "30"},
                                           {"日志目录", "D:\\logs"},   {"编码", "GBK"}};
         auto line = [](const Fields& f) { return f[0] + " = " + f[1] + "\n"; };
         out.push_back(make_case("settings, key and value", "[连接]\n", data, line, "", 1,
                                 {{0, "通常方式"}, {1, "通常方式"}}));
+    }
+    // 28: traditional characters, several with an ASCII punctuation byte ("\\", "|", "[")
+    // as their second byte.
+    {
+        const std::vector<Fields> data = {
+            {"東方書店", "臺北市", "1億2千萬"},  {"億達電器", "新竹市", "3千萬"},
+            {"沒問題工作室", "臺中市", "8百萬"}, {"揮灑藝術", "高雄市", "5億"},
+            {"墊腳石", "桃園市", "2億"},         {"憑證中心", "臺南市", "9千萬"}};
+        auto row = [](const Fields& f) {
+            return "<tr><td class=\"n\">" + f[0] + "</td><td>" + f[1] + "</td><td>" + f[2] +
+                   "</td></tr>\n";
+        };
+        out.push_back(make_case("traditional characters, name and amount", "<table>\n", data, row,
+                                "</table>\n", 0, {{0, "通常方式"}, {2, "通常方式"}}));
     }
     return out;
 }
@@ -432,8 +455,8 @@ inline Extraction extract(const Text& expression, const Case& c) {
         got.push_back(std::move(fields));
     }
     e.extracted = got.size();
-    e.exact = got == c.records &&
-              static_cast<std::size_t>(regex.sub_match_count()) == c.rows.size();
+    e.exact =
+        got == c.records && static_cast<std::size_t>(regex.sub_match_count()) == c.rows.size();
     return e;
 }
 
