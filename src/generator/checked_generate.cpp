@@ -146,7 +146,7 @@ void append_class_runs(Text& out, std::string_view text) {
             out += kind == CharClass::digit    ? "\\d+"
                    : kind == CharClass::letter ? "[A-Za-z]+"
                    : kind == CharClass::wide   ? "[^\\x00-\\xff]+"
-                                               : "\\s+";
+                                               : "[ \\t\xA1\xA1]+";  // not across lines
         }
         last = kind;
         pos += length;

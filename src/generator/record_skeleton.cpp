@@ -122,40 +122,32 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
     }
 }
 
+// A double-quoted string is a value as a whole, like a word or a number (JSON's null stands
+// where a string stood in another record): it yields no tokens. A quote with no closing
+// one on its line is punctuation.
 void tokenise_text(std::string_view text, std::vector<Token>& out) {
     const std::size_t n = text.size();
-    bool quoted = false;
     for (std::size_t pos = 0; pos < n;) {
         const std::size_t length = char_length(text, pos);
         const char c = text[pos];
-        if (quoted) {
-            if (c == '\\' && pos + 1 < n) {
-                pos += 1 + char_length(text, pos + 1);
+        if (c == '"') {
+            std::size_t q = pos + 1;
+            while (q < n && text[q] != '"' && text[q] != '\r' && text[q] != '\n') {
+                q += text[q] == '\\' && q + 1 < n ? 1 + char_length(text, q + 1)
+                                                  : char_length(text, q);
+            }
+            if (q < n && text[q] == '"') {
+                pos = q + 1;
                 continue;
             }
-            if (c == '"') {
-                out.push_back({pos, pos + 1, pos});
-                quoted = false;
-                ++pos;
-                continue;
-            }
-            if (c != '\r' && c != '\n') {
-                pos += length;
-                continue;
-            }
-            quoted = false;  // a string does not run over a line break
         }
         if (c == '\r' && pos + 1 < n && text[pos + 1] == '\n') {
             out.push_back({pos, pos + 2, pos});
             pos += 2;
             continue;
         }
-        if (c == '\r' || c == '\n') {
-            out.push_back({pos, pos + 1, pos});
-        } else if (c == '"') {
-            out.push_back({pos, pos + 1, pos});
-            quoted = true;
-        } else if (length == 1 ? is_ascii_punctuation(c) : is_wide_punctuation(text, pos)) {
+        if (c == '\r' || c == '\n' ||
+            (length == 1 ? is_ascii_punctuation(c) : is_wide_punctuation(text, pos))) {
             out.push_back({pos, pos + length, pos});
         }
         pos += length;
@@ -222,6 +214,19 @@ SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>&
     }
     skeleton.starts_with_slot = m == 0 || skeleton.tokens.front().start > 0;
     skeleton.ends_with_slot = m == 0 || skeleton.tokens.back().end < sample.size();
+    // A record ends with the token that closes its last target: what follows (a badge, a
+    // note) may differ from record to record and finds no target.
+    const auto last =
+        std::find(skeleton.slot_has_target.rbegin(), skeleton.slot_has_target.rend(), true);
+    if (last != skeleton.slot_has_target.rend()) {
+        const auto closing = static_cast<std::size_t>(skeleton.slot_has_target.rend() - last - 1);
+        if (closing < m) {
+            skeleton.tokens.resize(closing + 1);
+            skeleton.wild_before.resize(closing + 2);
+            skeleton.slot_has_target.resize(closing + 2);
+            skeleton.ends_with_slot = false;
+        }
+    }
     return skeleton;
 }
 
@@ -402,20 +407,13 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
 
 }  // namespace
 
-RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
-                          std::string_view sample, std::size_t step_limit, bool case_sensitive) {
-    RecordSearch search;
-    if (skeleton.tokens.empty() || source.empty()) {
-        return search;
-    }
-    search.source_tokens = tokenise(source, skeleton.mode);
-    search_pass(source, skeleton, sample, step_limit, case_sensitive, search);
-    keep_sample_kind(source, sample, skeleton, search);
-    if (skeleton.mode != Mode::text || search.records.size() < 2) {
-        return search;
-    }
-    // Plain text: a slot whose words differ from record to record is free text, which in
-    // other records may hold punctuation too; search again with such slots free.
+namespace {
+
+// Plain text: a slot whose words differ from record to record is free text, which in other
+// records may hold punctuation too; the search runs again with such slots free.
+void free_varying_slots(std::string_view source, std::string_view sample,
+                        const SampleSkeleton& skeleton, std::size_t step_limit, bool case_sensitive,
+                        RecordSearch& search) {
     SampleSkeleton loose = skeleton;
     bool changed = false;
     for (std::size_t k = 1; k < skeleton.tokens.size(); ++k) {
@@ -434,6 +432,28 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
     if (changed) {
         search_pass(source, loose, sample, step_limit, case_sensitive, search);
         keep_sample_kind(source, sample, skeleton, search);
+    }
+}
+
+}  // namespace
+
+RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive) {
+    RecordSearch search;
+    if (skeleton.tokens.empty() || source.empty()) {
+        return search;
+    }
+    search.source_tokens = tokenise(source, skeleton.mode);
+    search_pass(source, skeleton, sample, step_limit, case_sensitive, search);
+    keep_sample_kind(source, sample, skeleton, search);
+    if (skeleton.mode == Mode::text && search.records.size() >= 2) {
+        free_varying_slots(source, sample, skeleton, step_limit, case_sensitive, search);
+    }
+    // What follows a record's last token, up to the next record, is its own: a record ends
+    // with the token that closes its last target, and its rest may differ.
+    for (std::size_t r = 0; r < search.records.size(); ++r) {
+        search.records[r].extent_end =
+            r + 1 < search.records.size() ? search.records[r + 1].core_start : source.size();
     }
     return search;
 }

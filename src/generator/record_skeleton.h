@@ -43,7 +43,8 @@ struct Span {
     std::size_t end;
 };
 
-// The sample's skeleton: its tokens outside the targets, in order. `wild_before[i]` says a
+// The sample's skeleton: its tokens outside the targets, in order, up to the token that
+// closes the last target. `wild_before[i]` says a
 // target stands before token i in the same line (plain text) or covers tokens (markup), so
 // that the record's text there may hold any tokens; the entry at tokens.size() is for a
 // target after the last token.

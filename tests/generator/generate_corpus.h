@@ -420,6 +420,33 @@ inline std::vector<Case> build_corpus() {
         out.push_back(make_case("traditional characters, name and amount", "<table>\n", data, row,
                                 "</table>\n", 0, {{0, "通常方式"}, {2, "通常方式"}}));
     }
+    // 29: a news list where some items carry a "hot" badge after the link.
+    {
+        std::vector<Fields> data;
+        for (std::size_t i = 0; i < 12; ++i) {
+            data.push_back({std::to_string(7700 + i),
+                            city[i] + "地铁" + std::to_string(i + 1) + "号线今日开通",
+                            i % 4 == 1 ? "<em class=\"hot\">热</em>" : ""});
+        }
+        auto li = [](const Fields& f) {
+            return "<li><a href=\"/n/" + f[0] + "\">" + f[1] + "</a>" + f[2] + "</li>\n";
+        };
+        out.push_back(make_case("news list with badges, id and title", "<ul class=\"news\">\n",
+                                data, li, "</ul>\n", 0, {{0, "整数型"}, {1, "通常方式"}}));
+    }
+    // 30: JSON objects where a missing city is null.
+    {
+        std::vector<Fields> data;
+        for (std::size_t i = 0; i < who.size(); ++i) {
+            data.push_back(
+                {who[i], i % 5 == 2 ? "null" : "\"" + city[i] + "\"", std::to_string(20 + i)});
+        }
+        auto line = [](const Fields& f) {
+            return "{\"name\": \"" + f[0] + "\", \"city\": " + f[1] + ", \"age\": " + f[2] + "}\n";
+        };
+        out.push_back(make_case("json with nulls, name and age", "", data, line, "", 0,
+                                {{0, "通常方式"}, {2, "整数型"}}));
+    }
     return out;
 }
 
