@@ -48,10 +48,10 @@ there; the rules' own expression stays when it passes.
                        the match page's options for the checks (default: case-
                        insensitive, not multi-line, global, as the window starts)
   --json               print a JSON object instead: the expression, the checks that ran
-                       and passed, the records found and matched, the steps taken and the
-                       status bar's message
-  --encoding ENC       utf-8 (the default) or gbk: the encoding of the sample file and
-                       of the printed expression. Arguments are read as UTF-8.
+                       and passed, the records found, matched and stray (matches that
+                       are no record), the steps taken and the status bar's message
+  --encoding ENC       utf-8 (the default) or gbk: the encoding of the sample and source
+                       files and of the printed output. Arguments are read as UTF-8.
 
 Inside, all text is GBK: a character that GBK lacks becomes "?".
 Exit status: 0 success; 2 a usage error, an unknown kind, an unreadable file, or input
@@ -182,6 +182,7 @@ void print_json(std::ostream& out, const CheckedGeneration& result, int codepage
     out << "  \"records_search_skipped\": " << (result.records_skipped ? "true" : "false") << ",\n";
     out << "  \"records_found\": " << result.records_found << ",\n";
     out << "  \"records_matched\": " << result.records_matched << ",\n";
+    out << "  \"records_stray\": " << result.records_stray << ",\n";
     out << "  \"tightened\": " << (result.tightened ? "true" : "false") << ",\n";
     out << "  \"steps\": [";
     for (std::size_t i = 0; i < result.steps.size(); ++i) {

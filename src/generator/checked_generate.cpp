@@ -214,6 +214,7 @@ private:
     std::string_view source_;
     CheckOptions options_;
 
+    bool shaped_ = false;  // "通常方式" targets as their own shape, while rendering
     std::vector<Target> targets_;
     skeleton::SampleSkeleton skeleton_;
     skeleton::RecordSearch search_;
@@ -226,7 +227,11 @@ Text Generation::target_fragment(const Target& target, bool last_in_line) const 
     Text fragment = fragment_for_attribute(row.attribute);
     // A lazy "anything" with nothing after it would take nothing: it runs to the end of
     // the line (plain text) or of the text between tags.
-    if (last_in_line && fragment == ".*?") {
+    if (shaped_ && fragment == ".*?") {
+        // "Anything" that took too little or too much: the target's own shape instead.
+        fragment.clear();
+        append_class_runs(fragment, sample_.substr(target.start, target.end - target.start));
+    } else if (last_in_line && fragment == ".*?") {
         fragment = skeleton_.mode == Mode::markup ? "[^<]*" : "[^\\r\\n]*";
     }
     return submatch_ ? "(" + fragment + ")" : fragment;
@@ -613,6 +618,7 @@ CheckedGeneration Generation::run() {
         result.source_place = v.b;
         result.records = v.c;
         result.records_matched = v.matched;
+        result.records_stray = v.stray;
     };
 
     const Verdict rules_verdict = check(rules);
@@ -643,21 +649,40 @@ CheckedGeneration Generation::run() {
         if (better(rules_verdict)) {
             best.emplace(rules, rules_verdict);
         }
-        std::vector<Level> order = {Level::structure};
+        // Each candidate's failure names the next: one that misses the sample's own targets
+        // is tried again with the "anything" targets as their own shape (then the sample
+        // literally); the skeleton that misses the records keeps the records' shared text;
+        // a later one that still takes look-alikes shapes its targets, and the records'
+        // candidate that still fails gives way to the sample literally. Each candidate is
+        // tried once.
+        struct Candidate {
+            Level level;
+            bool shaped;
+        };
+        std::vector<Candidate> order = {{Level::structure, false}};
+        auto queue = [&](Level level, bool shaped) {
+            for (const Candidate& c : order) {
+                if (c.level == level && c.shaped == shaped) {
+                    return;
+                }
+            }
+            order.push_back({level, shaped});
+        };
         bool done = false;
         for (std::size_t i = 0; i < order.size() && !done; ++i) {
-            const Level level = order[i];
-            const Text candidate = render(level);
+            const Candidate step = order[i];
+            shaped_ = step.shaped;
+            const Text candidate = render(step.level);
+            shaped_ = false;
+            const std::string name =
+                std::string(level_name(step.level)) + (step.shaped ? " with shaped targets" : "");
             if (candidate.size() > kLongestCandidate) {
-                result.steps.push_back(std::string(level_name(level)) +
-                                       ": not run, the expression is too long to check");
-                if (level != Level::literal) {
-                    order.push_back(Level::literal);
-                }
+                result.steps.push_back(name + ": not run, the expression is too long to check");
+                queue(Level::literal, step.shaped);
                 continue;
             }
             const Verdict v = check(candidate);
-            note(level_name(level), v);
+            note(name.c_str(), v);
             if (v.all()) {
                 finish(candidate, v, true);
                 done = true;
@@ -666,10 +691,18 @@ CheckedGeneration Generation::run() {
             if (better(v)) {
                 best.emplace(candidate, v);
             }
-            if (level == Level::structure) {
-                order.push_back(v.own_sample() && v.c.ran ? Level::records : Level::literal);
-            } else if (level == Level::records) {
-                order.push_back(Level::literal);
+            if (!v.own_sample()) {
+                if (!step.shaped) {
+                    queue(step.level, true);
+                } else {
+                    queue(Level::literal, true);
+                }
+            } else if (step.level == Level::structure) {
+                queue(Level::records, step.shaped);
+            } else if (!step.shaped && v.stray > 0) {
+                queue(step.level, true);  // a target's "anything" took a look-alike
+            } else if (step.level == Level::records) {
+                queue(Level::literal, step.shaped);
             }
         }
         if (!done && best) {
@@ -683,9 +716,15 @@ CheckedGeneration Generation::run() {
         result.status = gbk("生成成功：源文本中找到 ") + std::to_string(result.records_found) +
                         gbk(" 条同类记录，全部取到");
     } else if (result.records.ran) {
-        result.status = gbk("生成成功（已按样本与源文本收紧）：源文本中找到 ") +
-                        std::to_string(result.records_found) + gbk(" 条同类记录，取到 ") +
-                        std::to_string(result.records_matched) + gbk(" 条");
+        // No candidate took every record and nothing else: say how far the result goes.
+        result.status = gbk(result.tightened ? "生成成功（已按样本与源文本收紧）" : "生成成功") +
+                        gbk("：源文本中找到 ") + std::to_string(result.records_found) +
+                        gbk(" 条同类记录，取到 ") + std::to_string(result.records_matched) +
+                        gbk(" 条");
+        if (result.records_stray > 0) {
+            result.status +=
+                gbk("，另有 ") + std::to_string(result.records_stray) + gbk(" 处匹配不是同类记录");
+        }
     } else if (result.tightened) {
         result.status = gbk("生成成功（已按样本与源文本收紧）");
     } else {

@@ -35,6 +35,7 @@ struct CheckedGeneration {
     bool records_skipped = false;  // the record search gave up: too much work
     std::size_t records_found = 0;
     std::size_t records_matched = 0;
+    std::size_t records_stray = 0;   // matches that are no record, or a second in one
     bool tightened = false;          // the result is not the rules' expression
     std::vector<std::string> steps;  // each candidate tried and what became of it (ASCII)
 };

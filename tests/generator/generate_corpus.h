@@ -447,6 +447,43 @@ inline std::vector<Case> build_corpus() {
         out.push_back(make_case("json with nulls, name and age", "", data, line, "", 0,
                                 {{0, "通常方式"}, {2, "整数型"}}));
     }
+    // 31: a log with stack traces between its lines.
+    {
+        const std::vector<std::string> messages = {"请求处理完成", "数据库连接失败",
+                                                   "任务已加入队列", "读取配置文件出错"};
+        std::vector<Fields> data;
+        for (std::size_t i = 0; i < 16; ++i) {
+            const bool error = i % 4 == 1 || i % 4 == 3;
+            data.push_back(
+                {"2026-03-02 14:0" + std::to_string(i % 10) + ":" + std::to_string(10 + i * 3),
+                 error ? "ERROR" : "INFO", messages[i % messages.size()],
+                 error ? "java.io.IOException: 连接超时\n\tat com.shop.db.Pool.get(Pool.java:" +
+                             std::to_string(40 + i) + ")\n\tat com.shop.App.main(App.java:12)\n"
+                       : ""});
+        }
+        auto line = [](const Fields& f) {
+            return f[0] + " " + f[1] + " [main] " + f[2] + "\n" + f[3];
+        };
+        out.push_back(make_case("log with stack traces, time, level and message", "", data, line,
+                                "", 0, {{0, "通常方式"}, {1, "通常方式"}, {2, "通常方式"}}));
+    }
+    // 32: a member table where some names link to a profile and others do not.
+    {
+        std::vector<Fields> data;
+        for (std::size_t i = 0; i < who.size(); ++i) {
+            const std::string name =
+                i % 3 == 2 ? "<a href=\"/u/" + std::to_string(500 + i) + "\">" + who[i] + "</a>"
+                           : who[i];
+            data.push_back({name, std::to_string(100 + i * 9), who[i]});
+        }
+        auto row = [](const Fields& f) {
+            return "<tr><td>" + f[0] + "</td><td>" + f[1] + "</td></tr>\n";
+        };
+        Case c = make_case("members with and without profile links, name and points",
+                           "<table class=\"members\">\n", data, row, "</table>\n", 0,
+                           {{2, "通常方式"}, {1, "整数型"}});
+        out.push_back(std::move(c));
+    }
     return out;
 }
 
