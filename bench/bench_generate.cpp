@@ -159,43 +159,34 @@ int main() {
                     100.0 * f.recall / f.cases, 100.0 * f.precision / f.cases);
     }
 
-    // A 1 MB sample checked against a 5 MB source, next to the rules' generation alone.
+    // A 1 MB sample checked against a 5 MB source, and one row of that source against the
+    // whole of it (every row a record), each next to the rules' generation alone.
     const Text source = make_page(5 << 20);
-    xlt::CheckedGeneration big;
-    const double checked_ms =
-        best_ms(3, [&] { big = xlt::generate_checked(page, kRows, true, source, {}); });
-    const double rules_ms =
-        best_ms(3, [&] { expression = xlt::generate_expression(page, kRows, true); });
-    std::printf(
-        "\nchecked generation, 1 MB sample, 5 MB source: %.1f ms (rules alone %.1f ms, "
-        "%.1fx); %zu records found, steps:",
-        checked_ms, rules_ms, checked_ms / rules_ms, big.records_found);
-    for (const std::string& step : big.steps) {
-        std::printf(" [%s]", step.c_str());
-    }
+    auto time_checked = [&](const char* what, const Text& sample,
+                            const std::vector<TargetEntry>& rows) {
+        xlt::CheckedGeneration result;
+        const double checked_ms =
+            best_ms(3, [&] { result = xlt::generate_checked(sample, rows, true, source, {}); });
+        const double rules_ms =
+            best_ms(3, [&] { expression = xlt::generate_expression(sample, rows, true); });
+        std::printf(
+            "checked generation, %s against the 5 MB source: %.1f ms (rules alone %.3f "
+            "ms); %zu records found, %zu matched; steps:",
+            what, checked_ms, rules_ms, result.records_found, result.records_matched);
+        for (const std::string& step : result.steps) {
+            std::printf(" [%s]", step.c_str());
+        }
+        std::printf("\n");
+    };
     std::printf("\n");
-
-    // One row of that page as the sample, its date and stock as the targets, against the
-    // whole 5 MB page: every row is a record.
+    time_checked("the 1 MB sample", page, kRows);
     const std::size_t row_start = source.find("<tr class=\"item\"");
     const std::size_t row_end = source.find("</tr>\r\n", row_start) + 7;
     const Text row = source.substr(row_start, row_end - row_start);
     const std::size_t date_at = row.find("2016-11-");
-    const std::size_t stock_at = row.find("\"stock\">") + 9;
-    const std::vector<TargetEntry> row_targets = {
-        {row.substr(date_at, 10), G("日期型")},
-        {row.substr(stock_at, row.find('<', stock_at) - stock_at), G("通常方式")}};
-    const double row_ms =
-        best_ms(3, [&] { big = xlt::generate_checked(row, row_targets, true, source, {}); });
-    const double row_rules_ms =
-        best_ms(3, [&] { expression = xlt::generate_expression(row, row_targets, true); });
-    std::printf(
-        "checked generation, one row against the 5 MB source: %.1f ms (rules alone %.3f "
-        "ms); %zu records found, %zu matched, steps:",
-        row_ms, row_rules_ms, big.records_found, big.records_matched);
-    for (const std::string& step : big.steps) {
-        std::printf(" [%s]", step.c_str());
-    }
-    std::printf("\n");
+    const std::size_t stock_at = row.find("\"stock\">") + 8;
+    time_checked("one row", row,
+                 {{row.substr(date_at, 10), G("日期型")},
+                  {row.substr(stock_at, row.find('<', stock_at) - stock_at), G("通常方式")}});
     return 0;
 }

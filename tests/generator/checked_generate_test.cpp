@@ -145,6 +145,19 @@ TEST(CheckedGeneration, KeepsOrTightensAndSaysWhatHappened) {
          "",
          true,
          "生成成功"},
+        {"a name that is a link in another row",
+         "<tr><td>张伟</td><td>100</td></tr>",
+         {{"张伟", "通常方式"}, {"100", "整数型"}},
+         "<tr><td>张伟</td><td>100</td></tr>\r\n<tr><td><a href=\"/u/2\">王芳</a></td>"
+         "<td>109</td></tr>\r\n<tr><td>李娜</td><td>118</td></tr>",
+         false,
+         "生成成功：源文本中找到 2 条同类记录，全部取到"},
+        {"a record no expression can take",
+         "<li>苹果 5</li>",
+         {{"5", "整数型"}},
+         "<li>苹果 5</li>\r\n<li>香蕉 x</li>",
+         true,
+         "生成成功：源文本中找到 2 条同类记录，取到 1 条"},
     };
     for (const Outcome& c : cases) {
         std::vector<TargetEntry> rows;
