@@ -185,14 +185,13 @@ public:
 
 private:
     struct Verdict {
-        bool valid = false;
         CheckOutcome a, b, c;
         std::size_t matched = 0;  // records with their one match
         std::size_t stray = 0;    // matches outside the records, or a second in one
         bool all() const {
-            return valid && a.passed && (!b.ran || b.passed) && (!c.ran || c.passed);
+            return a.passed && (!b.ran || b.passed) && (!c.ran || c.passed);
         }
-        bool own_sample() const { return valid && a.passed && (!b.ran || b.passed); }
+        bool own_sample() const { return a.passed && (!b.ran || b.passed); }
     };
 
     Text render(Level level) const;
@@ -427,7 +426,7 @@ bool Generation::check_sample(RegexObject& regex, const Text& expression) {
         return false;
     }
     if (targets_.empty()) {
-        return true;
+        return regex.match_count() > 0;  // no targets: the expression finds its sample
     }
     if (!submatch_) {
         for (const Span& span : locate(regex, sample_)) {
@@ -458,7 +457,6 @@ Generation::Verdict Generation::check(const Text& expression) {
     RegexObject regex;
     verdict.a.ran = true;
     verdict.a.passed = check_sample(regex, expression);
-    verdict.valid = verdict.a.passed || regex.current_pattern() == expression;
     if (!verdict.a.passed || (occurrences_.empty() && other_records_ == 0)) {
         return verdict;
     }

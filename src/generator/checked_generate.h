@@ -15,6 +15,8 @@
 namespace xlt {
 
 // The match page's options, as ticked when the checks run (the window's start state here).
+// The sample's check runs with them all; the source's checks list every match, as with
+// "全局" ticked, since they look at every record of the page.
 struct CheckOptions {
     bool case_sensitive = false;
     bool multiline = false;

@@ -266,12 +266,6 @@ void keep_sample_kind(std::string_view source, std::string_view sample,
     }
 }
 
-}  // namespace
-
-namespace {
-
-// One pass of the search with the given skeleton. A slot that may hold tokens takes the
-// nearest place where the next token fits, and a later one when the rest does not fit.
 // Keys compare as the match runs: without case-sensitivity "<LI" is "<li". Only keys of
 // single-byte characters fold, so that no second byte of a double-byte one does.
 bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
@@ -291,6 +285,8 @@ bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
     return true;
 }
 
+// One pass of the search with the given skeleton. A slot that may hold tokens takes the
+// nearest place where the next token fits, and a later one when the rest does not fit.
 void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::string_view sample,
                  std::size_t step_limit, bool case_sensitive, RecordSearch& search) {
     const std::vector<Token>& st = skeleton.tokens;
