@@ -188,9 +188,7 @@ private:
         CheckOutcome a, b, c;
         std::size_t matched = 0;  // records with their one match
         std::size_t stray = 0;    // matches outside the records, or a second in one
-        bool all() const {
-            return a.passed && (!b.ran || b.passed) && (!c.ran || c.passed);
-        }
+        bool all() const { return a.passed && (!b.ran || b.passed) && (!c.ran || c.passed); }
         bool own_sample() const { return a.passed && (!b.ran || b.passed); }
     };
 
@@ -555,7 +553,7 @@ CheckedGeneration Generation::run() {
         }
     }
     if (sample_.empty()) {
-        result.status = gbk("生成成功");
+        result.status = problem ? *problem : gbk("生成成功");
         return result;
     }
 

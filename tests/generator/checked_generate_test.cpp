@@ -127,6 +127,7 @@ TEST(CheckedGeneration, KeepsOrTightensAndSaysWhatHappened) {
          "",
          true,
          "待取文本「256」不在样本中"},
+        {"an empty sample", "", {{"128", "整数型"}}, "", true, "待取文本「128」不在样本中"},
         {"a date kind on a price",
          "价格：5999元",
          {{"5999", "日期型"}},
