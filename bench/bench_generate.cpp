@@ -1,6 +1,8 @@
 // Expression generation on a page-like sample of about 1 MB with a few thousand target
 // occurrences, timed against the plain generation that rescans the untouched text for
-// every piece, on the whole page and on smaller slices of it.
+// every piece, on the whole page and on smaller slices of it. Then the checked generation:
+// its figures on the corpus of record pages next to the rules' own expressions, and its
+// time for a 1 MB sample against a 5 MB source next to the rules' generation alone.
 //
 //   build/bench/bench_generate
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../tests/generator/generate_corpus.h"
+#include "generator/checked_generate.h"
 #include "generator/generate.h"
 #include "generator/plain_generate.h"
 #include "platform/codepage.h"
@@ -118,5 +122,71 @@ int main() {
         std::printf("%9zuK %12.1f %12.1f %7.0fx%s\n", part.size() >> 10, fast_ms, plain_ms,
                     plain_ms / fast_ms, fast == plain ? "" : "  (expressions differ!)");
     }
+
+    // The corpus: the rules' expression and the checked one, each run over its page.
+    struct Figures {
+        std::size_t cases = 0, round_trips = 0, exact = 0;
+        double recall = 0, precision = 0;
+    };
+    Figures rules_figures, checked_figures;
+    auto add = [](Figures& f, const xlt::corpus::Case& c, const Text& expression) {
+        const xlt::corpus::Extraction e = xlt::corpus::extract(expression, c);
+        ++f.cases;
+        f.round_trips += xlt::corpus::round_trips(expression, c) ? 1 : 0;
+        f.exact += e.exact ? 1 : 0;
+        f.recall += e.truth ? static_cast<double>(e.correct) / e.truth : 1.0;
+        f.precision += e.extracted ? static_cast<double>(e.correct) / e.extracted : 0.0;
+        return e;
+    };
+    std::printf("\ncorpus cases where the checked expression is not exact:\n");
+    for (const xlt::corpus::Case& c : xlt::corpus::build_corpus()) {
+        add(rules_figures, c, xlt::generate_expression(c.sample, c.rows, true));
+        const xlt::CheckedGeneration checked =
+            xlt::generate_checked(c.sample, c.rows, true, c.page, {});
+        const xlt::corpus::Extraction e = add(checked_figures, c, checked.expression);
+        if (!e.exact) {
+            std::printf("  %-45s %zu of %zu right, %zu taken: %s\n", c.name.c_str(), e.correct,
+                        e.truth, e.extracted,
+                        xlt::codepage::gbk_to_utf8(checked.expression).c_str());
+        }
+    }
+    std::printf("\n%-10s %6s %11s %15s %12s %15s\n", "", "cases", "round-trip", "exact extraction",
+                "mean recall", "mean precision");
+    for (const auto& [name, f] : {std::pair<const char*, const Figures&>{"rules", rules_figures},
+                                  {"checked", checked_figures}}) {
+        std::printf("%-10s %6zu %10.1f%% %15.1f%% %11.1f%% %14.1f%%\n", name, f.cases,
+                    100.0 * f.round_trips / f.cases, 100.0 * f.exact / f.cases,
+                    100.0 * f.recall / f.cases, 100.0 * f.precision / f.cases);
+    }
+
+    // A 1 MB sample checked against a 5 MB source, and one row of that source against the
+    // whole of it (every row a record), each next to the rules' generation alone.
+    const Text source = make_page(5 << 20);
+    auto time_checked = [&](const char* what, const Text& sample,
+                            const std::vector<TargetEntry>& rows) {
+        xlt::CheckedGeneration result;
+        const double checked_ms =
+            best_ms(3, [&] { result = xlt::generate_checked(sample, rows, true, source, {}); });
+        const double rules_ms =
+            best_ms(3, [&] { expression = xlt::generate_expression(sample, rows, true); });
+        std::printf(
+            "checked generation, %s against the 5 MB source: %.1f ms (rules alone %.3f "
+            "ms); %zu records found, %zu matched; steps:",
+            what, checked_ms, rules_ms, result.records_found, result.records_matched);
+        for (const std::string& step : result.steps) {
+            std::printf(" [%s]", step.c_str());
+        }
+        std::printf("\n");
+    };
+    std::printf("\n");
+    time_checked("the 1 MB sample", page, kRows);
+    const std::size_t row_start = source.find("<tr class=\"item\"");
+    const std::size_t row_end = source.find("</tr>\r\n", row_start) + 7;
+    const Text row = source.substr(row_start, row_end - row_start);
+    const std::size_t date_at = row.find("2016-11-");
+    const std::size_t stock_at = row.find("\"stock\">") + 8;
+    time_checked("one row", row,
+                 {{row.substr(date_at, 10), G("日期型")},
+                  {row.substr(stock_at, row.find('<', stock_at) - stock_at), G("通常方式")}});
     return 0;
 }

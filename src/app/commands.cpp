@@ -7,7 +7,7 @@
 #include "app/gbk.h"
 #include "app/main_window.h"
 #include "codegen/code_generator.h"
-#include "generator/generate.h"
+#include "generator/checked_generate.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
 #include "platform/ui/dialogs.h"
@@ -59,7 +59,13 @@ void MainWindow::generate_expression() {
         rows.push_back({超级列表框_待取文本.cell(r, 0), 超级列表框_待取文本.cell(r, 1)});
     }
     const Text sample = 编辑框_待生成文本.text();
-    编辑框_表达式.set_text(xlt::generate_expression(sample, rows, 选择框_子匹配模式.ticked()));
+    // Checked with the match page's options as they are ticked now.
+    const CheckOptions options{选择框_区分大小写.ticked(), 选择框_多行模式.ticked(),
+                               选择框_全局.ticked()};
+    const CheckedGeneration result =
+        generate_checked(sample, rows, 选择框_子匹配模式.ticked(), 编辑框_源文本.text(), options);
+    编辑框_表达式.set_text(result.expression);
+    状态条1.set_part_text(kMessagePart, result.status);
     高级选择夹_主.set_current_page(kExpressionPage);
     工具条1.set_pressed(kMatchButton, true);
     layout_controls();

@@ -2,6 +2,7 @@
 // targets given on the command line.
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -12,7 +13,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "generator/generate.h"
+#include "generator/checked_generate.h"
 #include "generator/target_list.h"
 #include "platform/codepage.h"
 
@@ -21,10 +22,13 @@ namespace {
 
 constexpr std::string_view kUsage =
     R"(usage: xilitong-cli generate --sample-file FILE [--target KIND:TEXT]... [--no-groups]
-                            [--encoding utf-8|gbk]
+                            [--source-file FILE] [--case-sensitive] [--multiline]
+                            [--no-global] [--json] [--encoding utf-8|gbk]
 
 Generates an expression from a sample text and the targets in it, as the window's
-"生成" button does, and prints it followed by a newline.
+"生成" button does, and prints it followed by a newline. The expression is run on the
+sample (and on the source page, when given) and tightened until it captures the targets
+there; the rules' own expression stays when it passes.
 
   --sample-file FILE   the sample text; "-" reads standard input. Its line breaks
                        become CR LF first, as the window's edit box holds them.
@@ -37,8 +41,17 @@ Generates an expression from a sample text and the targets in it, as the window'
                          IP段 (ip)         an address such as 10.0.0.1
                          IP段+端口 (ip-port) an address and port, 10.0.0.1:80
   --no-groups          the targets' fragments without parentheses (sub-match mode off)
-  --encoding ENC       utf-8 (the default) or gbk: the encoding of the sample file and
-                       of the printed expression. Arguments are read as UTF-8.
+  --source-file FILE   the page the expression is for, as the window's source box: the
+                       expression must capture the sample where the page holds it, and
+                       every record of the page with the sample's skeleton, nothing else
+  --case-sensitive, --multiline, --no-global
+                       the match page's options for the checks (default: case-
+                       insensitive, not multi-line, global, as the window starts)
+  --json               print a JSON object instead: the expression, the checks that ran
+                       and passed, the records found, matched and stray (matches that
+                       are no record), the steps taken and the status bar's message
+  --encoding ENC       utf-8 (the default) or gbk: the encoding of the sample and source
+                       files and of the printed output. Arguments are read as UTF-8.
 
 Inside, all text is GBK: a character that GBK lacks becomes "?".
 Exit status: 0 success; 2 a usage error, an unknown kind, an unreadable file, or input
@@ -135,11 +148,57 @@ TargetEntry parse_target(const std::string& argument) {
     return {with_crlf_line_breaks(codepage::utf8_to_gbk(text)), Text(kAttributeKinds[*found].name)};
 }
 
+// A JSON string; its bytes are UTF-8 (or GBK with --encoding gbk, as the expression).
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void print_json(std::ostream& out, const CheckedGeneration& result, int codepage) {
+    auto text = [&](const Text& t) {
+        return json_string(codepage == codepage::kUtf8 ? codepage::gbk_to_utf8(t) : t);
+    };
+    auto check = [](const CheckOutcome& c) {
+        return std::string("{\"ran\": ") + (c.ran ? "true" : "false") +
+               ", \"passed\": " + (c.passed ? "true" : "false") + "}";
+    };
+    out << "{\n  \"expression\": " << text(result.expression) << ",\n";
+    out << "  \"checks\": {\"sample\": " << check(result.sample)
+        << ", \"source_place\": " << check(result.source_place)
+        << ", \"records\": " << check(result.records) << "},\n";
+    out << "  \"records_search_skipped\": " << (result.records_skipped ? "true" : "false") << ",\n";
+    out << "  \"records_found\": " << result.records_found << ",\n";
+    out << "  \"records_matched\": " << result.records_matched << ",\n";
+    out << "  \"records_stray\": " << result.records_stray << ",\n";
+    out << "  \"tightened\": " << (result.tightened ? "true" : "false") << ",\n";
+    out << "  \"steps\": [";
+    for (std::size_t i = 0; i < result.steps.size(); ++i) {
+        out << (i ? ", " : "") << json_string(result.steps[i]);
+    }
+    out << "],\n  \"outcome\": " << text(result.status) << "\n}\n";
+}
+
 }  // namespace
 
 int run_generate(const Args& args, Streams& io) {
     try {
         std::optional<std::string> sample_path;
+        std::optional<std::string> source_path;
+        CheckOptions check_options;
+        bool json = false;
         std::vector<TargetEntry> rows;
         bool groups = true;
         int codepage = codepage::kUtf8;
@@ -169,6 +228,16 @@ int run_generate(const Args& args, Streams& io) {
                 rows.push_back(parse_target(take_value()));
             } else if (option == "--no-groups" && !value) {
                 groups = false;
+            } else if (option == "--source-file") {
+                source_path = take_value();
+            } else if (option == "--case-sensitive" && !value) {
+                check_options.case_sensitive = true;
+            } else if (option == "--multiline" && !value) {
+                check_options.multiline = true;
+            } else if (option == "--no-global" && !value) {
+                check_options.global_search = false;
+            } else if (option == "--json" && !value) {
+                json = true;
             } else if (option == "--encoding") {
                 const std::string name = take_value();
                 if (name == "utf-8" || name == "utf8" || name == "UTF-8") {
@@ -185,10 +254,23 @@ int run_generate(const Args& args, Streams& io) {
         if (!sample_path) {
             throw UsageError{"--sample-file is required (see --help)"};
         }
+        if (source_path && *source_path == "-" && *sample_path == "-") {
+            throw UsageError{"the sample and the source cannot both be read from standard input"};
+        }
         const Text sample = decode_sample(read_sample(*sample_path, io.in), codepage, *sample_path);
-        const Text expression = generate_expression(sample, rows, groups);
-        io.out << (codepage == codepage::kUtf8 ? codepage::gbk_to_utf8(expression) : expression)
-               << '\n';
+        const Text source =
+            source_path ? decode_sample(read_sample(*source_path, io.in), codepage, *source_path)
+                        : Text();
+        const CheckedGeneration result =
+            generate_checked(sample, rows, groups, source, check_options);
+        auto out_text = [&](const Text& text) {
+            return codepage == codepage::kUtf8 ? codepage::gbk_to_utf8(text) : text;
+        };
+        if (json) {
+            print_json(io.out, result, codepage);
+        } else {
+            io.out << out_text(result.expression) << '\n';
+        }
         return 0;
     } catch (const UsageError& error) {
         io.err << "xilitong-cli generate: " << error.message << '\n';

@@ -155,6 +155,31 @@ TEST_F(RoadTest, GenerateMatchAndCopyCode) {
     }
 }
 
+TEST_F(RoadTest, GenerateFromOneLinkTakesEveryLinkOfThePage) {
+    std::string page = "<div class=\"top\"><a class=\"logo\" href=\"/\">首页</a></div>\r\n<ul>\r\n";
+    std::vector<std::vector<std::string>> expected;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string href = "/docs/" + std::to_string(i) + ".html";
+        page += "  <li><a class=\"nav\" href=\"" + href + "\">第" + std::to_string(i) +
+                "章</a></li>\r\n";
+        expected.push_back({std::to_string(i), "", href});
+    }
+    page += "</ul>\r\n";
+    w().编辑框_源文本.set_text(gbk(page));
+    w().编辑框_待生成文本.set_text(gbk(R"x(<a class="nav" href="/docs/intro.html">入门</a>)x"));
+    QTest::keyClicks(find<QLineEdit>("编辑框_待取文本"), "/docs/intro.html");
+    click("按钮_添加");
+    click("按钮_生成表达式");
+    EXPECT_EQ(status(), "生成成功：源文本中找到 30 条同类记录，全部取到");
+
+    click("按钮_匹配");
+    std::vector<std::vector<std::string>> rows = result_rows();
+    for (auto& row : rows) {
+        row[1].clear();  // the whole link; the address is what counts
+    }
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(RoadTest, MatchFailuresAndColumnsOfAnEarlierRun) {
     struct Case {
         std::string expression, source;

@@ -52,8 +52,9 @@ TEST(GenerateCommand, PrintsTheExpression) {
          "ID:42",
          R"([A-Z][A-Z]:\d+)"
          "\n"},
-        // The target text is everything after the first colon.
-        {{"--sample-file", "-", "--target", "any:a:b"}, "xa:by", "[a-z](.*?)[a-z]\n"},
+        // The target text is everything after the first colon. The rules' "[a-z](.*?)[a-z]"
+        // takes "" on its own sample, so the expression is tightened.
+        {{"--sample-file", "-", "--target", "any:a:b"}, "xa:by", "x(.*?)y\n"},
         // Lone LF and lone CR become CR LF, which the expression writes as "\s+".
         {{"--sample-file", "-", "--target", "int:5"},
          "x\n5",
@@ -99,6 +100,11 @@ TEST(GenerateCommand, RejectsBadInputWithOneLineAndStatusTwo) {
         {{"--target", "int:1"}, "1", "--sample-file is required"},
         {{"--sample-file"}, "", "--sample-file needs a value"},
         {{"--sample-file", "-", "--groups"}, "", "unknown argument '--groups'"},
+        {{"--sample-file", "-", "--source-file", "-"}, "", "cannot both be read"},
+        {{"--sample-file", "-", "--source-file", "/nonexistent/page.html"},
+         "x",
+         "cannot read /nonexistent/page.html"},
+        {{"--sample-file", "-", "--json=yes"}, "x", "unknown argument '--json=yes'"},
     };
     for (const auto& c : cases) {
         const Outcome run = generate(c.args, c.input);
@@ -109,11 +115,66 @@ TEST(GenerateCommand, RejectsBadInputWithOneLineAndStatusTwo) {
     }
 }
 
+// A page of 30 links around the sample's own, with two other links of the page.
+std::string link_page() {
+    std::string page = "<div class=\"top\"><a class=\"logo\" href=\"/\">首页</a></div>\n<ul>\n";
+    for (int i = 1; i <= 30; ++i) {
+        const std::string href =
+            i == 1 ? "/docs/intro.html" : "/docs/" + std::to_string(i) + ".html";
+        page +=
+            "  <li><a class=\"nav\" href=\"" + href + "\">第" + std::to_string(i) + "章</a></li>\n";
+    }
+    return page + "</ul>\n<p><a class=\"beian\" href=\"/beian\">备案</a></p>\n";
+}
+
+TEST(GenerateCommand, ChecksAgainstTheSourceFileAndReportsInJson) {
+    const std::string path = testing::TempDir() + "generate_links.html";
+    std::ofstream(path, std::ios::binary) << link_page();
+    const std::string sample = R"x(<a class="nav" href="/docs/intro.html">入门</a>)x";
+    const Args args = {"--sample-file", "-", "--target", "any:/docs/intro.html",
+                       "--source-file", path};
+
+    const Outcome plain = generate(args, sample);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, R"x(<a\s+class="nav"\s+href="(.*?)")x"
+                         "\n");
+
+    Args with_json = args;
+    with_json.push_back("--json");
+    const Outcome json = generate(with_json, sample);
+    EXPECT_EQ(json.status, 0) << json.err;
+    for (
+        const char* part : {
+            R"x("expression": "<a\\s+class=\"nav\"\\s+href=\"(.*?)\"")x",
+            R"x("sample": {"ran": true, "passed": true})x",
+            R"x("source_place": {"ran": false, "passed": false})x",
+            R"x("records": {"ran": true, "passed": true})x",
+            R"x("records_found": 30)x",
+            R"x("records_matched": 30)x",
+            R"x("tightened": true)x",
+            R"x("steps": ["rules: failed sample", "skeleton: failed records (30 of 30 matched, 2 stray)", "records: passed"])x",
+            R"x("outcome": "生成成功：源文本中找到 30 条同类记录，全部取到")x",
+        }) {
+        EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+    }
+
+    // Without a source, the sample alone is checked.
+    const Outcome alone =
+        generate({"--sample-file", "-", "--target", "any:/docs/intro.html", "--json"}, sample);
+    EXPECT_NE(alone.out.find(R"x("outcome": "生成成功（已按样本与源文本收紧）")x"),
+              std::string::npos)
+        << alone.out;
+    EXPECT_NE(alone.out.find(R"x("records": {"ran": false, "passed": false})x"), std::string::npos)
+        << alone.out;
+}
+
 TEST(GenerateCommand, HelpNamesEveryKindAndAlias) {
     const Outcome run = generate({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"通常方式", "整数型", "日期型", "手机号", "IP段", "IP段+端口", "any",
-                             "int", "date", "mobile", "ip-port", "--no-groups", "--encoding"}) {
+    for (const char* word :
+         {"通常方式", "整数型", "日期型", "手机号", "IP段", "IP段+端口", "any", "int", "date",
+          "mobile", "ip-port", "--no-groups", "--encoding", "--source-file", "--json",
+          "--case-sensitive", "--multiline", "--no-global"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     }
 }

@@ -1,0 +1,467 @@
+#include "generator/record_skeleton.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace xlt::skeleton {
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_name_char(char c) {
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':';
+}
+
+bool is_tag_start(std::string_view text, std::size_t pos) {
+    if (text[pos] != '<' || pos + 1 >= text.size()) {
+        return false;
+    }
+    const char next = text[pos + 1];
+    return is_ascii_letter(next) || next == '!' ||
+           (next == '/' && pos + 2 < text.size() && is_ascii_letter(text[pos + 2]));
+}
+
+// Double-byte characters of the symbol rows (lead bytes A1 to A9): full-width punctuation,
+// brackets and signs. The full-width space among them is a blank, not a token.
+bool is_wide_punctuation(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    return lead >= 0xA1 && lead <= 0xA9 && !(lead == 0xA1 && second == 0xA1);
+}
+
+bool is_ascii_punctuation(char c) {
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
+           (c >= 0x5B && c <= 0x60 && c != '_') || (c >= 0x7B && c <= 0x7E);
+}
+
+void tokenise_markup(std::string_view text, std::vector<Token>& out) {
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (!is_tag_start(text, pos)) {
+            pos += char_length(text, pos);
+            continue;
+        }
+        if (text[pos + 1] == '!') {
+            const std::size_t close = text.find('>', pos);
+            if (close == std::string_view::npos) {
+                return;
+            }
+            out.push_back({pos, close + 1, pos});
+            pos = close + 1;
+            continue;
+        }
+        std::size_t name_end = pos + (text[pos + 1] == '/' ? 2 : 1);
+        while (name_end < n && is_name_char(text[name_end])) {
+            ++name_end;
+        }
+        out.push_back({pos, name_end, pos});
+        pos = name_end;
+        while (pos < n) {
+            const std::size_t blank = pos;
+            while (pos < n && is_space(text[pos])) {
+                ++pos;
+            }
+            if (pos >= n || text[pos] == '<') {
+                break;
+            }
+            if (text[pos] == '>') {
+                out.push_back({blank, pos + 1, pos});
+                ++pos;
+                break;
+            }
+            if (text[pos] == '/' && pos + 1 < n && text[pos + 1] == '>') {
+                out.push_back({blank, pos + 2, pos});
+                pos += 2;
+                break;
+            }
+            const std::size_t name = pos;
+            while (pos < n && !is_space(text[pos]) && text[pos] != '=' && text[pos] != '>' &&
+                   text[pos] != '<' && text[pos] != '/') {
+                pos += char_length(text, pos);
+            }
+            if (pos == name) {
+                ++pos;  // a stray "/" inside the tag
+                continue;
+            }
+            std::size_t after = pos;
+            while (after < n && is_space(text[after])) {
+                ++after;
+            }
+            if (after >= n || text[after] != '=') {
+                out.push_back({blank, pos, name});
+                continue;
+            }
+            ++after;
+            while (after < n && is_space(text[after])) {
+                ++after;
+            }
+            if (after < n && (text[after] == '"' || text[after] == '\'')) {
+                const char quote = text[after];
+                out.push_back({blank, after + 1, name});
+                const std::size_t close = text.find(quote, after + 1);
+                if (close == std::string_view::npos) {
+                    return;
+                }
+                out.push_back({close, close + 1, close});
+                pos = close + 1;
+                continue;
+            }
+            out.push_back({blank, after, name});
+            pos = after;
+            while (pos < n && !is_space(text[pos]) && text[pos] != '>') {
+                pos += char_length(text, pos);
+            }
+        }
+    }
+}
+
+// A double-quoted string is a value as a whole, like a word or a number (JSON's null stands
+// where a string stood in another record): it yields no tokens. A quote with no closing
+// one on its line is punctuation.
+void tokenise_text(std::string_view text, std::vector<Token>& out) {
+    const std::size_t n = text.size();
+    for (std::size_t pos = 0; pos < n;) {
+        const std::size_t length = char_length(text, pos);
+        const char c = text[pos];
+        if (c == '"') {
+            std::size_t q = pos + 1;
+            while (q < n && text[q] != '"' && text[q] != '\r' && text[q] != '\n') {
+                q += text[q] == '\\' && q + 1 < n ? 1 + char_length(text, q + 1)
+                                                  : char_length(text, q);
+            }
+            if (q < n && text[q] == '"') {
+                pos = q + 1;
+                continue;
+            }
+        }
+        if (c == '\r' && pos + 1 < n && text[pos + 1] == '\n') {
+            out.push_back({pos, pos + 2, pos});
+            pos += 2;
+            continue;
+        }
+        if (c == '\r' || c == '\n' ||
+            (length == 1 ? is_ascii_punctuation(c) : is_wide_punctuation(text, pos))) {
+            out.push_back({pos, pos + length, pos});
+        }
+        pos += length;
+    }
+}
+
+}  // namespace
+
+Mode mode_of(std::string_view sample) {
+    for (std::size_t pos = sample.find('<'); pos != std::string_view::npos;
+         pos = sample.find('<', pos + 1)) {
+        if (is_tag_start(sample, pos) && sample.find('>', pos) != std::string_view::npos) {
+            return Mode::markup;
+        }
+    }
+    return Mode::text;
+}
+
+std::vector<Token> tokenise(std::string_view text, Mode mode) {
+    std::vector<Token> out;
+    if (mode == Mode::markup) {
+        tokenise_markup(text, out);
+    } else {
+        tokenise_text(text, out);
+    }
+    return out;
+}
+
+bool is_line_break(std::string_view key) {
+    return key == "\r\n" || key == "\n" || key == "\r";
+}
+
+SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>& targets) {
+    SampleSkeleton skeleton;
+    skeleton.mode = mode_of(sample);
+    std::vector<Token> all = tokenise(sample, skeleton.mode);
+    std::vector<bool> covers_token(targets.size(), false);
+    // The targets are in order and apart: a token can only meet the first that ends
+    // after its start.
+    for (const Token& token : all) {
+        const auto t = static_cast<std::size_t>(
+            std::partition_point(targets.begin(), targets.end(),
+                                 [&](const Span& span) { return span.end <= token.start; }) -
+            targets.begin());
+        if (t < targets.size() && targets[t].start < token.end) {
+            covers_token[t] = true;
+        } else {
+            skeleton.tokens.push_back(token);
+        }
+    }
+    const std::size_t m = skeleton.tokens.size();
+    skeleton.wild_before.assign(m + 1, false);
+    skeleton.slot_has_target.assign(m + 1, false);
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const auto slot = static_cast<std::size_t>(
+            std::partition_point(
+                skeleton.tokens.begin(), skeleton.tokens.end(),
+                [&](const Token& token) { return token.start < targets[t].start; }) -
+            skeleton.tokens.begin());
+        skeleton.slot_has_target[slot] = true;
+        if (skeleton.mode == Mode::text || covers_token[t]) {
+            skeleton.wild_before[slot] = true;
+        }
+    }
+    skeleton.starts_with_slot = m == 0 || skeleton.tokens.front().start > 0;
+    skeleton.ends_with_slot = m == 0 || skeleton.tokens.back().end < sample.size();
+    // A record ends with the token that closes its last target: what follows (a badge, a
+    // note) may differ from record to record and finds no target.
+    const auto last =
+        std::find(skeleton.slot_has_target.rbegin(), skeleton.slot_has_target.rend(), true);
+    if (last != skeleton.slot_has_target.rend()) {
+        const auto closing = static_cast<std::size_t>(skeleton.slot_has_target.rend() - last - 1);
+        if (closing < m) {
+            skeleton.tokens.resize(closing + 1);
+            skeleton.wild_before.resize(closing + 2);
+            skeleton.slot_has_target.resize(closing + 2);
+            skeleton.ends_with_slot = false;
+        }
+    }
+    return skeleton;
+}
+
+namespace {
+
+// Drops the records whose value in a quoted slot differs from the sample's, where more than
+// two thirds of the records share the sample's value: a class name or a key that tells the
+// sample's kind of record from look-alikes (a page's other links), not a value that varies
+// from record to record.
+void keep_sample_kind(std::string_view source, std::string_view sample,
+                      const SampleSkeleton& skeleton, RecordSearch& search) {
+    const std::vector<Token>& st = skeleton.tokens;
+    for (std::size_t k = 1; k < st.size(); ++k) {
+        if (skeleton.slot_has_target[k] || search.records.size() < 3) {
+            continue;
+        }
+        const std::string_view close = st[k].key(sample);
+        const std::string_view open = st[k - 1].key(sample);
+        const bool quoted =
+            (close == "\"" || close == "'") && !open.empty() && open.back() == close.front();
+        if (!quoted) {
+            continue;
+        }
+        const std::string_view value = sample.substr(st[k - 1].end, st[k].start - st[k - 1].end);
+        std::size_t same = 0;
+        for (const Record& record : search.records) {
+            if (record_slot(source, search, record, k) == value) {
+                ++same;
+            }
+        }
+        const std::size_t total = search.records.size();
+        if (same >= 2 && same < total && same * 3 > total * 2) {
+            std::erase_if(search.records, [&](const Record& record) {
+                return record_slot(source, search, record, k) != value;
+            });
+        }
+    }
+}
+
+// Keys compare as the match runs: without case-sensitivity "<LI" is "<li". Only keys of
+// single-byte characters fold, so that no second byte of a double-byte one does.
+bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (case_sensitive || a == b) {
+        return a == b;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80 || std::tolower(x) != std::tolower(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One pass of the search with the given skeleton. A slot that may hold tokens takes the
+// nearest place where the next token fits, and a later one when the rest does not fit.
+void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::string_view sample,
+                 std::size_t step_limit, bool case_sensitive, RecordSearch& search) {
+    const std::vector<Token>& st = skeleton.tokens;
+    const std::size_t m = st.size();
+    const std::vector<Token>& src = search.source_tokens;
+    const std::size_t n = src.size();
+    const bool text = skeleton.mode == Mode::text;
+    auto key = [&](std::size_t i) { return src[i].key(source); };
+    std::vector<std::string_view> keys;
+    for (const Token& token : st) {
+        keys.push_back(token.key(sample));
+    }
+    std::size_t steps = 0;
+    auto give_up = [&] {
+        search.records.clear();
+        search.complete = false;
+    };
+    // The next place at or after `from` where sample token j fits, within the line.
+    auto next_fit = [&](std::size_t j, std::size_t from) -> std::optional<std::size_t> {
+        for (std::size_t q = from; q < n; ++q) {
+            if (++steps > step_limit) {
+                return std::nullopt;
+            }
+            if (same_key(key(q), keys[j], case_sensitive)) {
+                return q;
+            }
+            if (text && is_line_break(key(q))) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
+    std::vector<std::size_t> at(m);
+    std::vector<std::size_t> choices;  // sample tokens whose place may move on
+    search.records.clear();
+    for (std::size_t i = 0; i < n;) {
+        if (++steps > step_limit) {
+            return give_up();
+        }
+        if (!same_key(key(i), keys[0], case_sensitive) ||
+            (text && skeleton.starts_with_slot && i > 0 && !is_line_break(key(i - 1)))) {
+            ++i;
+            continue;
+        }
+        at[0] = i;
+        choices.clear();
+        std::size_t j = 1;
+        std::size_t p = i + 1;
+        bool ok = true;
+        while (j < m) {
+            std::optional<std::size_t> q;
+            if (!skeleton.wild_before[j]) {
+                if (p < n && same_key(key(p), keys[j], case_sensitive)) {
+                    q = p;
+                }
+            } else if ((q = next_fit(j, p))) {
+                choices.push_back(j);
+            }
+            if (q) {
+                at[j] = *q;
+                p = *q + 1;
+                ++j;
+                continue;
+            }
+            // Move the latest movable token on to its next place, if any.
+            bool moved = false;
+            while (!choices.empty() && !moved) {
+                const std::size_t back = choices.back();
+                const std::size_t was = at[back];
+                if (text && is_line_break(key(was))) {
+                    choices.pop_back();
+                    continue;
+                }
+                if (const auto later = next_fit(back, was + 1)) {
+                    at[back] = *later;
+                    p = *later + 1;
+                    j = back + 1;
+                    moved = true;
+                } else {
+                    choices.pop_back();
+                }
+            }
+            if (steps > step_limit) {
+                return give_up();
+            }
+            if (!moved) {
+                ok = false;
+                break;
+            }
+        }
+        // A target after the last token runs to the end of its line.
+        if (ok && text && skeleton.wild_before[m]) {
+            while (p < n && !is_line_break(key(p))) {
+                ++p;
+            }
+        }
+        if (ok && text && skeleton.ends_with_slot && p < n && !is_line_break(key(p))) {
+            ok = false;
+        }
+        if (!ok) {
+            ++i;
+            continue;
+        }
+        Record record;
+        record.extent_start = i > 0 ? src[i - 1].end : 0;
+        record.extent_end = p < n ? src[p].start : source.size();
+        record.core_start = text && skeleton.starts_with_slot ? record.extent_start : src[i].start;
+        record.core_end = text && skeleton.ends_with_slot ? record.extent_end : src[p - 1].end;
+        record.token_at = at;
+        search.records.push_back(std::move(record));
+        i = p;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Plain text: a slot whose words differ from record to record is free text, which in other
+// records may hold punctuation too; the search runs again with such slots free.
+void free_varying_slots(std::string_view source, std::string_view sample,
+                        const SampleSkeleton& skeleton, std::size_t step_limit, bool case_sensitive,
+                        RecordSearch& search) {
+    SampleSkeleton loose = skeleton;
+    bool changed = false;
+    for (std::size_t k = 1; k < skeleton.tokens.size(); ++k) {
+        if (loose.wild_before[k]) {
+            continue;
+        }
+        const std::string_view first = record_slot(source, search, search.records.front(), k);
+        for (const Record& record : search.records) {
+            if (record_slot(source, search, record, k) != first) {
+                loose.wild_before[k] = true;
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (changed) {
+        search_pass(source, loose, sample, step_limit, case_sensitive, search);
+        keep_sample_kind(source, sample, skeleton, search);
+    }
+}
+
+}  // namespace
+
+RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive) {
+    RecordSearch search;
+    if (skeleton.tokens.empty() || source.empty()) {
+        return search;
+    }
+    search.source_tokens = tokenise(source, skeleton.mode);
+    search_pass(source, skeleton, sample, step_limit, case_sensitive, search);
+    keep_sample_kind(source, sample, skeleton, search);
+    if (skeleton.mode == Mode::text && search.records.size() >= 2) {
+        free_varying_slots(source, sample, skeleton, step_limit, case_sensitive, search);
+    }
+    // What follows a record's last token, up to the next record, is its own: a record ends
+    // with the token that closes its last target, and its rest may differ.
+    for (std::size_t r = 0; r < search.records.size(); ++r) {
+        search.records[r].extent_end =
+            r + 1 < search.records.size() ? search.records[r + 1].core_start : source.size();
+    }
+    return search;
+}
+
+std::string_view record_slot(std::string_view source, const RecordSearch& search,
+                             const Record& record, std::size_t i) {
+    const std::size_t from =
+        i == 0 ? record.extent_start : search.source_tokens[record.token_at[i - 1]].end;
+    const std::size_t to = i == record.token_at.size()
+                               ? record.extent_end
+                               : search.source_tokens[record.token_at[i]].start;
+    return source.substr(from, to - from);
+}
+
+}  // namespace xlt::skeleton

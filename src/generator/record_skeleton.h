@@ -1,0 +1,91 @@
+// The skeleton of a text: its markup and punctuation, with the varying text between them
+// blanked. Generation uses it twice: to cut the sample into fixed tokens and varying slots
+// (the tightened expressions keep the tokens and generalise the slots), and to find the
+// records of a source page, the regions that have the sample's skeleton.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace xlt::skeleton {
+
+// Markup when the text holds a tag; otherwise plain text, whose skeleton is its
+// punctuation and line structure.
+enum class Mode { markup, text };
+
+Mode mode_of(std::string_view sample);
+
+struct Token {
+    std::size_t start;
+    std::size_t end;
+    std::size_t key_start;  // the compared part starts here (leading blanks are not compared)
+    std::string_view key(std::string_view text) const {
+        return text.substr(key_start, end - key_start);
+    }
+};
+
+// Tokens in order. Markup: "<name" or "</name", an attribute's name up to and including its
+// opening quote (or "="), a closing quote, ">" and "/>", each with the blanks before it;
+// "<!...>" whole. Text: every ASCII punctuation character outside double-quoted strings, the
+// quotes, every double-byte character that is not an ideograph, and every line break.
+std::vector<Token> tokenise(std::string_view text, Mode mode);
+
+// Whether a token of plain text is a line break.
+bool is_line_break(std::string_view key);
+
+// A span of the sample that is a target.
+struct Span {
+    std::size_t start;
+    std::size_t end;
+};
+
+// The sample's skeleton: its tokens outside the targets, in order, up to the token that
+// closes the last target. `wild_before[i]` says a
+// target stands before token i in the same line (plain text) or covers tokens (markup), so
+// that the record's text there may hold any tokens; the entry at tokens.size() is for a
+// target after the last token.
+struct SampleSkeleton {
+    Mode mode;
+    std::vector<Token> tokens;
+    std::vector<bool> wild_before;
+    std::vector<bool> slot_has_target;  // the same indexes: the slot before token i holds a target
+    bool starts_with_slot;              // text before the first token
+    bool ends_with_slot;                // text after the last token
+};
+
+// `targets` in order, not overlapping.
+SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>& targets);
+
+// One region of the source with the sample's skeleton. Its core runs from its first token
+// (or the start of its line) to its last token (or the end of its line); its extent adds the
+// varying text on either side, up to the neighbouring tokens. `token_at[i]` is the source
+// token that stands for sample token i.
+struct Record {
+    std::size_t core_start;
+    std::size_t core_end;
+    std::size_t extent_start;
+    std::size_t extent_end;
+    std::vector<std::size_t> token_at;  // indexes into the source's tokens
+};
+
+struct RecordSearch {
+    std::vector<Token> source_tokens;
+    std::vector<Record> records;
+    bool complete = true;  // false when the search gave up (too much work); records then empty
+};
+
+// The regions of `source` with the skeleton, left to right, not overlapping; tokens compare
+// with or without case as the match runs. Gives up after `step_limit` token comparisons.
+RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive);
+
+// The text of the slot before sample token i (i == tokens.size(): after the last token) in
+// a record: between its neighbouring tokens, the extent at either end.
+std::string_view record_slot(std::string_view source, const RecordSearch& search,
+                             const Record& record, std::size_t i);
+
+}  // namespace xlt::skeleton

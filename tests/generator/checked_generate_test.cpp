@@ -1,0 +1,272 @@
+#include "generator/checked_generate.h"
+
+#include <gtest/gtest.h>
+
+#include "gbk.h"
+#include "generate_corpus.h"
+#include "generator/generate.h"
+#include "generator/record_skeleton.h"
+#include "match/regex_object.h"
+
+namespace xlt {
+namespace {
+
+using test::G;
+using test::U;
+
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+    std::size_t n = 0;
+    for (std::size_t at = find_aligned(text, needle); at != Text::npos;
+         at = find_aligned(text, needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// Whether the run over the page has a match that starts where the page holds the sample
+// and whose groups are the targets. Match places are found by their text, left to right.
+bool captures_at_sample_place(const Text& expression, const corpus::Case& c) {
+    const std::size_t place = c.page.find(c.sample);
+    RegexObject regex;
+    if (!regex.create(expression, c.page, false, false, true, false)) {
+        return false;
+    }
+    std::size_t cursor = 0;
+    for (std::int32_t i = 1; i <= regex.match_count(); ++i) {
+        const Text text = regex.match_text(i);
+        const std::size_t at = find_aligned(c.page, text, cursor);
+        if (at == place) {
+            for (std::size_t k = 0; k < c.rows.size(); ++k) {
+                if (regex.sub_match_text(i, static_cast<std::int32_t>(k + 1)) != c.rows[k].text) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (at == Text::npos || at > place) {
+            return false;
+        }
+        cursor = at + text.size();
+    }
+    return false;
+}
+
+TEST(CheckedGenerationCorpus, EverySampleRoundTripsAndIsCapturedAtItsPlace) {
+    for (const corpus::Case& c : corpus::build_corpus()) {
+        // The corpus itself: every target once in its sample, the sample once in its page.
+        for (const TargetEntry& row : c.rows) {
+            ASSERT_EQ(occurrences(c.sample, row.text), 1u) << c.name << ": " << U(row.text);
+        }
+        ASSERT_EQ(occurrences(c.page, c.sample), 1u) << c.name;
+
+        const CheckedGeneration result = generate_checked(c.sample, c.rows, true, c.page, {});
+        EXPECT_TRUE(corpus::round_trips(result.expression, c))
+            << c.name << ": " << U(result.expression);
+        EXPECT_TRUE(captures_at_sample_place(result.expression, c))
+            << c.name << ": " << U(result.expression);
+        EXPECT_TRUE(result.sample.passed && result.source_place.ran && result.source_place.passed)
+            << c.name;
+    }
+}
+
+TEST(CheckedGenerationCorpus, NoCaseExtractsFewerCorrectRecordsThanTheRules) {
+    for (const corpus::Case& c : corpus::build_corpus()) {
+        const Text rules = generate_expression(c.sample, c.rows, true);
+        const Text checked = generate_checked(c.sample, c.rows, true, c.page, {}).expression;
+        EXPECT_GE(corpus::extract(checked, c).correct, corpus::extract(rules, c).correct)
+            << c.name << "\nrules:   " << U(rules) << "\nchecked: " << U(checked);
+    }
+}
+
+// The link of a documentation menu, and a page of 30 such links with two other links.
+const std::string kLink = R"x(<a class="nav" href="/docs/intro.html">入门</a>)x";
+
+std::string link_page() {
+    std::string page = "<div class=\"top\"><a class=\"logo\" href=\"/\">首页</a></div>\r\n<ul>\r\n";
+    for (int i = 1; i <= 30; ++i) {
+        page += "  <li><a class=\"nav\" href=\"/docs/" + std::to_string(i) + ".html\">第" +
+                std::to_string(i) + "章</a></li>\r\n";
+    }
+    return page + "</ul>\r\n<p><a class=\"beian\" href=\"/beian\">备案</a></p>\r\n";
+}
+
+struct Outcome {
+    std::string name;
+    std::string sample;
+    std::vector<std::pair<std::string, std::string>> rows;  // text, kind
+    std::string source;
+    bool rules_kept;
+    std::string status;
+};
+
+TEST(CheckedGeneration, KeepsOrTightensAndSaysWhatHappened) {
+    const std::string span = "<span class=num>128</span>";
+    const std::vector<Outcome> cases = {
+        {"the rules' expression passes", span, {{"128", "整数型"}}, "", true, "生成成功"},
+        {"the rules' expression passes over the records too",
+         span,
+         {{"128", "整数型"}},
+         span + " <span class=num>7</span>\r\n<span class=num>64</span>",
+         true,
+         "生成成功：源文本中找到 3 条同类记录，全部取到"},
+        {"the link captures its address alone",
+         kLink,
+         {{"/docs/intro.html", "通常方式"}},
+         "",
+         false,
+         "生成成功（已按样本与源文本收紧）"},
+        {"a page of 30 links",
+         kLink,
+         {{"/docs/intro.html", "通常方式"}},
+         link_page(),
+         false,
+         "生成成功：源文本中找到 30 条同类记录，全部取到"},
+        {"a target not in the sample",
+         span,
+         {{"128", "整数型"}, {"256", "整数型"}},
+         "",
+         true,
+         "待取文本「256」不在样本中"},
+        {"an empty sample", "", {{"128", "整数型"}}, "", true, "待取文本「128」不在样本中"},
+        {"a date kind on a price",
+         "价格：5999元",
+         {{"5999", "日期型"}},
+         "",
+         true,
+         "待取文本「5999」的文本属性与样本不符"},
+        {"a mobile kind on a short number",
+         "电话：12345",
+         {{"12345", "手机号"}},
+         "",
+         true,
+         "待取文本「12345」的文本属性与样本不符"},
+        {"an IP kind on an address",
+         "from 10.0.0.1 ok",
+         {{"10.0.0.1", "IP段"}},
+         "",
+         true,
+         "生成成功"},
+        {"a name that is a link in another row",
+         "<tr><td>张伟</td><td>100</td></tr>",
+         {{"张伟", "通常方式"}, {"100", "整数型"}},
+         "<tr><td>张伟</td><td>100</td></tr>\r\n<tr><td><a href=\"/u/2\">王芳</a></td>"
+         "<td>109</td></tr>\r\n<tr><td>李娜</td><td>118</td></tr>",
+         false,
+         "生成成功：源文本中找到 2 条同类记录，全部取到"},
+        {"a record no expression can take",
+         "<li>苹果 5</li>",
+         {{"5", "整数型"}},
+         "<li>苹果 5</li>\r\n<li>香蕉 x</li>",
+         true,
+         "生成成功：源文本中找到 2 条同类记录，取到 1 条"},
+    };
+    for (const Outcome& c : cases) {
+        std::vector<TargetEntry> rows;
+        for (const auto& [text, kind] : c.rows) {
+            rows.push_back({G(text), G(kind)});
+        }
+        const CheckedGeneration result = generate_checked(G(c.sample), rows, true, G(c.source), {});
+        const Text rules = generate_expression(G(c.sample), rows, true);
+        EXPECT_EQ(U(result.status), c.status) << c.name;
+        EXPECT_EQ(result.expression == rules, c.rules_kept)
+            << c.name << ": " << U(result.expression);
+        EXPECT_EQ(result.tightened, !c.rules_kept) << c.name;
+        // The same input gives the same expression.
+        EXPECT_EQ(generate_checked(G(c.sample), rows, true, G(c.source), {}).expression,
+                  result.expression)
+            << c.name;
+    }
+}
+
+// Every group of every match, in order.
+std::vector<std::vector<std::string>> run_groups(const Text& expression, const Text& source) {
+    RegexObject regex;
+    std::vector<std::vector<std::string>> out;
+    if (!regex.create(expression, source, false, false, true, false)) {
+        return out;
+    }
+    for (std::int32_t i = 1; i <= regex.match_count(); ++i) {
+        std::vector<std::string> groups;
+        for (std::int32_t k = 1; k <= regex.sub_match_count(); ++k) {
+            groups.push_back(U(regex.sub_match_text(i, k)));
+        }
+        out.push_back(groups);
+    }
+    return out;
+}
+
+TEST(CheckedGeneration, LinkExampleOnItsOwnAndOnAPageOf30) {
+    const std::vector<TargetEntry> rows = {{"/docs/intro.html", G("通常方式")}};
+    const CheckedGeneration alone = generate_checked(G(kLink), rows, true, "", {});
+    EXPECT_EQ(run_groups(alone.expression, G(kLink)),
+              (std::vector<std::vector<std::string>>{{"/docs/intro.html"}}));
+
+    const Text page = G(link_page());
+    const CheckedGeneration on_page = generate_checked(G(kLink), rows, true, page, {});
+    std::vector<std::vector<std::string>> expected;
+    for (int i = 1; i <= 30; ++i) {
+        expected.push_back({"/docs/" + std::to_string(i) + ".html"});
+    }
+    EXPECT_EQ(run_groups(on_page.expression, page), expected) << U(on_page.expression);
+    EXPECT_EQ(on_page.records_found, 30u);
+    EXPECT_EQ(on_page.records_matched, 30u);
+
+    // Sub-match mode off: no groups, and every match still one link of the menu.
+    const CheckedGeneration no_groups = generate_checked(G(kLink), rows, false, page, {});
+    EXPECT_TRUE(no_groups.records.ran && no_groups.records.passed) << U(no_groups.expression);
+    RegexObject regex;
+    ASSERT_TRUE(regex.create(no_groups.expression, page, false, false, true, false));
+    EXPECT_EQ(regex.match_count(), 30);
+    EXPECT_EQ(regex.sub_match_count(), 0);
+}
+
+TEST(CheckedGeneration, TheSamplesPlaceMustNotBeSwallowedByAnEarlierMatch) {
+    // The rules' expression starts at any tag and crosses lines: its first match starts at
+    // the paragraph before the sample and swallows the sample's place.
+    const std::string sample = "<span class=num>128</span>";
+    const std::string source = "<p>说明</p>\r\n" + sample + "\r\n<span class=num>64</span>\r\n";
+    const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
+    const Text rules = generate_expression(G(sample), rows, true);
+    ASSERT_EQ(run_groups(rules, G(source)).size(), 2u);  // both "found", one from the wrong place
+    const CheckedGeneration result = generate_checked(G(sample), rows, true, G(source), {});
+    EXPECT_NE(result.expression, rules);
+    EXPECT_EQ(result.steps.front(), "rules: failed source-place records (1 of 2 matched, 1 stray)");
+    EXPECT_TRUE(result.source_place.ran && result.source_place.passed) << U(result.expression);
+    EXPECT_EQ(run_groups(result.expression, G(source)),
+              (std::vector<std::vector<std::string>>{{"128"}, {"64"}}))
+        << U(result.expression);
+}
+
+TEST(CheckedGeneration, RecordsAreFoundWithTheMatchPagesCaseOption) {
+    const std::string sample = "<li>苹果</li>";
+    const std::string source = "<li>苹果</li>\r\n<li>香蕉</li>\r\n<LI>标题</LI>";
+    const std::vector<TargetEntry> rows = {{G("苹果"), G("通常方式")}};
+    const CheckedGeneration folded = generate_checked(G(sample), rows, true, G(source), {});
+    EXPECT_EQ(U(folded.status), "生成成功：源文本中找到 3 条同类记录，全部取到");
+    CheckOptions sensitive;
+    sensitive.case_sensitive = true;
+    const CheckedGeneration exact = generate_checked(G(sample), rows, true, G(source), sensitive);
+    EXPECT_EQ(U(exact.status), "生成成功：源文本中找到 2 条同类记录，全部取到");
+    RegexObject regex;
+    ASSERT_TRUE(regex.create(exact.expression, G(source), true, false, true, false));
+    EXPECT_EQ(regex.match_count(), 2) << U(exact.expression);
+}
+
+TEST(RecordSearch, GivesUpWhenTheWorkRunsOverItsLimit) {
+    const std::string sample = "<li>a</li>";
+    std::string source;
+    for (int i = 0; i < 1000; ++i) {
+        source += "<li>x</li>";
+    }
+    const skeleton::SampleSkeleton skeleton = skeleton::sample_skeleton(sample, {{4, 5}});
+    const skeleton::RecordSearch full =
+        skeleton::find_records(source, skeleton, sample, 1'000'000, false);
+    EXPECT_TRUE(full.complete);
+    EXPECT_EQ(full.records.size(), 1000u);
+    const skeleton::RecordSearch cut = skeleton::find_records(source, skeleton, sample, 100, false);
+    EXPECT_FALSE(cut.complete);
+    EXPECT_TRUE(cut.records.empty());
+}
+
+}  // namespace
+}  // namespace xlt
