@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev libboost-regex-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libmimalloc-dev
+    qt6-base-dev qt6-translations-l10n libboost-regex-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libmimalloc-dev
     libgtest-dev libgmock-dev nodejs
     xvfb xauth fonts-arphic-uming fonts-wqy-microhei
     help2man dpkg-dev file lintian desktop-file-utils

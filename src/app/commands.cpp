@@ -1,7 +1,9 @@
 // The main window's commands that hand their work to the generator, the match run, the
 // code generator and the source loading: each reads its controls, calls the pure
 // function that does the work, and writes the result back into the controls.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gbk.h"
@@ -64,7 +66,8 @@ void MainWindow::generate_expression() {
                                选择框_全局.ticked()};
     const CheckedGeneration result =
         generate_checked(sample, rows, 选择框_子匹配模式.ticked(), 编辑框_源文本.text(), options);
-    编辑框_表达式.set_text(result.expression);
+    // One undoable edit: an expression typed by hand is one Ctrl+Z away.
+    编辑框_表达式.replace_text_undoably(result.expression);
     状态条1.set_part_text(kMessagePart, result.status);
     高级选择夹_主.set_current_page(kExpressionPage);
     工具条1.set_pressed(kMatchButton, true);
@@ -105,10 +108,15 @@ void MainWindow::run_match() {
 
 // --- Code generation -------------------------------------------------------------------
 
+codegen::CodeOptions MainWindow::code_options() const {
+    return {选择框_区分大小写.ticked(), 选择框_多行模式.ticked(), 选择框_全局.ticked()};
+}
+
 void MainWindow::generate_code() {
     const int library = 组合框1.selected_index();
     const int mode = 组合框2.selected_index();
-    编辑框_生成代码.set_text(codegen::generate_code(library, mode, 编辑框_表达式.text()));
+    编辑框_生成代码.set_text(
+        codegen::generate_code(library, mode, 编辑框_表达式.text(), code_options()));
 }
 
 void MainWindow::ask_and_generate_code() {
@@ -120,8 +128,8 @@ void MainWindow::ask_and_generate_code() {
     }
     const int library = 组合框1.selected_index();
     const int mode = 组合框2.selected_index();
-    编辑框_生成代码.set_text(
-        codegen::generate_code_with_quote_handling(library, mode, 编辑框_表达式.text()));
+    编辑框_生成代码.set_text(codegen::generate_code_with_quote_handling(
+        library, mode, 编辑框_表达式.text(), code_options()));
     高级选择夹_表达式匹配.set_current_page(kCodePage);
 }
 
@@ -132,36 +140,100 @@ void MainWindow::copy_code() {
 }
 
 // --- Source loading --------------------------------------------------------------------
+// Both reads run as a background job: the window stays responsive, the status bar shows
+// how much has been read, and Esc or a second click on either load button cancels (the
+// box keeps its text). Every outcome writes its own message over the one before.
+
+bool MainWindow::cancel_load() {
+    if (!load_job_.running()) {
+        return false;
+    }
+    load_job_.cancel();
+    return true;
+}
+
+void MainWindow::start_load(std::function<void(JobState&)> work,
+                            Text (*progress_text)(std::uint64_t),
+                            std::function<void(bool cancelled)> on_done) {
+    load_job_.start(
+        std::move(work),
+        [this, progress_text](std::uint64_t bytes) {
+            状态条1.set_part_text(kMessagePart, progress_text(bytes));
+        },
+        std::move(on_done));
+}
 
 void MainWindow::load_from_file() {
+    if (cancel_load()) {
+        return;
+    }
     const std::optional<Text> path =
         source::choose_source_file(program_file_dialog(), ui::dialog_owner_handle(窗口));
     if (!path) {
         return;
     }
-    if (std::optional<Text> text = source::read_source_file(*path)) {
-        编辑框_源文本.set_text(*text);
-    } else {
-        状态条1.set_part_text(kMessagePart, source::read_file_failed_text());
-    }
+    auto text = std::make_shared<std::optional<Text>>();
+    start_load(
+        [path = *path, text](JobState& job) { *text = source::read_source_file(path, &job); },
+        &source::reading_file_text,
+        [this, text](bool cancelled) {
+            if (cancelled) {
+                状态条1.set_part_text(kMessagePart, source::file_cancelled_text());
+            } else if (*text) {
+                编辑框_源文本.set_text(**text);
+                状态条1.set_part_text(kMessagePart, source::file_loaded_text(**text));
+            } else {
+                状态条1.set_part_text(kMessagePart, source::read_file_failed_text());
+            }
+        });
 }
 
 void MainWindow::load_from_url() {
+    if (cancel_load()) {
+        return;
+    }
     const std::optional<Text> address =
         ui::input_box(source::address_prompt(), source::address_title(), {}, &窗口);
     if (!address) {
         return;
     }
-    const ui::Answer answer =
-        ui::message_box(source::page_encoding_question(), ui::Buttons::yes_no,
-                        std::string_view(source::page_encoding_title()), &窗口);
-    const source::PageEncoding encoding =
-        answer == ui::Answer::yes ? source::PageEncoding::Utf8 : source::PageEncoding::Gbk;
-    if (std::optional<Text> text = source::load_page(*address, encoding)) {
-        编辑框_源文本.set_text(*text);
-    } else {
-        状态条1.set_part_text(kMessagePart, source::read_page_failed_text());
+    auto page = std::make_shared<http::GetResult>();
+    start_load(
+        [typed = *address, page, options = download_options_](JobState& job) mutable {
+            options.job = &job;
+            *page = source::download_page(typed, options);
+        },
+        &source::reading_page_text,
+        [this, page](bool cancelled) {
+            if (cancelled || page->cancelled) {
+                状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
+                return;
+            }
+            if (!page->received) {
+                状态条1.set_part_text(kMessagePart, source::read_page_failed_text());
+                return;
+            }
+            finish_page_load(*page);
+        });
+}
+
+void MainWindow::finish_page_load(const http::GetResult& page) {
+    // The page is read before the question, so that its default is what the page says
+    // it is written in.
+    const std::optional<source::PageEncoding> declared =
+        source::declared_encoding(page.content_type, page.body);
+    const ui::Answer answer = ui::ask_yes_no(
+        source::page_encoding_question(), source::page_encoding_title(),
+        declared == source::PageEncoding::Gbk ? ui::Answer::no : ui::Answer::yes, &窗口);
+    if (answer == ui::Answer::cancel) {
+        状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
+        return;
     }
+    const Text text =
+        source::page_text(page.body, answer == ui::Answer::yes ? source::PageEncoding::Utf8
+                                                               : source::PageEncoding::Gbk);
+    编辑框_源文本.set_text(text);
+    状态条1.set_part_text(kMessagePart, source::page_loaded_text(text, page.status));
 }
 
 }  // namespace xlt::app

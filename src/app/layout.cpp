@@ -1,6 +1,7 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace xlt::app {
 namespace {
@@ -33,6 +34,11 @@ LayoutPlan plan_layout(int outer_width, int outer_height, int status_height, boo
     p.replace_button = placed(x + 134, 5, 64, 32);
     p.code_button = placed(x + 198, 5, 64, 32);
     p.tutorial_button = placed(x + 262, 5, 64, 32);
+    for (auto [box, designed] :
+         {std::pair{&p.global_box, kGlobalBox}, std::pair{&p.case_box, kCaseBox},
+          std::pair{&p.multiline_box, kMultilineBox}}) {
+        *box = placed(x + designed.left, designed.top, designed.width, designed.height);
+    }
     p.expression_edit = placed(x + 6, 40, wm - x - 12, 88);
     p.match_tab = placed(x + 6, 135, wm - x - 12, hm - 140);
 

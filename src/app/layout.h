@@ -10,6 +10,21 @@ inline constexpr int kMinimumWidth = 550;
 inline constexpr int kMinimumHeight = 530;
 // How far the tool row and the match area move right while the rules tree is shown.
 inline constexpr int kTreeOffset = 185;
+// The tool row's option check boxes (全局, 区分大小写, 多行模式) at their designed places;
+// they move right with the buttons while the tree is shown, so nothing lies over them.
+inline constexpr ui::Rect kGlobalBox{334, 11, 48, 24};
+inline constexpr ui::Rect kCaseBox{390, 12, 88, 24};
+inline constexpr ui::Rect kMultilineBox{478, 12, 88, 24};
+
+// The smallest outer width at which the shifted row still fits whole on its page
+// (多行模式 is never cut): the page's width is the window's less 24.
+inline constexpr int kMinimumWidthWithTree =
+    kTreeOffset + kMultilineBox.left + kMultilineBox.width + 24;
+
+// The smallest outer width for the tree's visibility.
+constexpr int minimum_width(bool tree_shown) {
+    return tree_shown ? kMinimumWidthWithTree : kMinimumWidth;
+}
 
 // Places of the controls that follow the window's size, in the order they are moved.
 // Places on a tab page are relative to that tab control.
@@ -26,6 +41,9 @@ struct LayoutPlan {
     ui::Rect replace_button;   // 按钮_替换
     ui::Rect code_button;      // 按钮_生成
     ui::Rect tutorial_button;  // 按钮_教程
+    ui::Rect global_box;       // 选择框_全局
+    ui::Rect case_box;         // 选择框_区分大小写
+    ui::Rect multiline_box;    // 选择框_多行模式
     ui::Rect expression_edit;  // 编辑框_表达式
     ui::Rect match_tab;        // 高级选择夹_表达式匹配
     ui::Rect hint_edit;        // 编辑框_提示

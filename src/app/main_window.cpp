@@ -98,10 +98,10 @@ MainWindow::MainWindow(fs::path run_directory)
       按钮_替换(高级选择夹_主.page(1), "按钮_替换", {136, 7, 64, 32}, gbk("替换")),
       按钮_生成(高级选择夹_主.page(1), "按钮_生成", {200, 7, 64, 32}, gbk("生成")),
       按钮_教程(高级选择夹_主.page(1), "按钮_教程", {264, 7, 64, 32}, gbk("教程")),
-      选择框_全局(高级选择夹_主.page(1), "选择框_全局", {334, 11, 48, 24}, gbk("全局"), true),
-      选择框_区分大小写(高级选择夹_主.page(1), "选择框_区分大小写", {390, 12, 88, 24},
-                        gbk("区分大小写"), false),
-      选择框_多行模式(高级选择夹_主.page(1), "选择框_多行模式", {478, 12, 88, 24}, gbk("多行模式"),
+      选择框_全局(高级选择夹_主.page(1), "选择框_全局", kGlobalBox, gbk("全局"), true),
+      选择框_区分大小写(高级选择夹_主.page(1), "选择框_区分大小写", kCaseBox, gbk("区分大小写"),
+                        false),
+      选择框_多行模式(高级选择夹_主.page(1), "选择框_多行模式", kMultilineBox, gbk("多行模式"),
                       false),
       树型框1(高级选择夹_主.page(1), "树型框1", {492, 55, 180, 56}),
       编辑框_表达式(高级选择夹_主.page(1), "编辑框_表达式", {8, 40, 680, 88},
@@ -179,11 +179,13 @@ MainWindow::MainWindow(fs::path run_directory)
 MainWindow::~MainWindow() {
     窗口.on_resize = nullptr;
     窗口.on_close = nullptr;
+    窗口.on_escape = nullptr;
 }
 
 void MainWindow::wire_events() {
     窗口.on_resize = [this] { enforce_minimum_size(); };
     窗口.on_close = [this] { save_state(); };
+    窗口.on_escape = [this] { cancel_load(); };
     工具条1.on_click = [this](int index) { handle_tool_bar_click(index); };
 
     按钮_生成表达式.on_click = [this] { generate_expression(); };
@@ -226,8 +228,9 @@ void MainWindow::enforce_minimum_size() {
     }
     // Setting a size raises the size-changed event again at once; the nested call applies
     // the same rules to the new size and lays out before this one goes on.
-    if (窗口.outer_width() <= kMinimumWidth) {
-        窗口.set_outer_width(kMinimumWidth);
+    const int minimum = minimum_width(树型框1.visible());
+    if (窗口.outer_width() <= minimum) {
+        窗口.set_outer_width(minimum);
     }
     if (窗口.outer_height() <= kMinimumHeight) {
         窗口.set_outer_height(kMinimumHeight);
@@ -251,6 +254,9 @@ void MainWindow::layout_controls() {
     按钮_替换.move(p.replace_button);
     按钮_生成.move(p.code_button);
     按钮_教程.move(p.tutorial_button);
+    选择框_全局.move(p.global_box);
+    选择框_区分大小写.move(p.case_box);
+    选择框_多行模式.move(p.multiline_box);
     编辑框_表达式.move(p.expression_edit);
     高级选择夹_表达式匹配.move(p.match_tab);
     编辑框_提示.move(p.hint_edit);
@@ -310,6 +316,10 @@ void MainWindow::handle_tool_bar_click(int index) {
 
 void MainWindow::toggle_rules() {
     树型框1.set_visible(按钮_规则.ticked());
+    // The shifted row needs a wider window; growing it lays it out as well.
+    if (窗口.outer_width() < minimum_width(树型框1.visible())) {
+        窗口.set_outer_width(minimum_width(树型框1.visible()));
+    }
     layout_controls();
 }
 
@@ -325,7 +335,7 @@ void MainWindow::open_tutorial() {
     // An installed program opens the page in its data folder. Otherwise the page ships
     // inside the program, and the browser gets a copy in the cache folder.
     if (const auto installed = installed_tutorial(files::executable_directory())) {
-        ui::open_in_browser(file_address(*installed));
+        open_page(file_address(*installed));
         return;
     }
     const auto page = ui::resource_bytes(":/xilitong/tutorial.html");
@@ -334,9 +344,9 @@ void MainWindow::open_tutorial() {
     fs::create_directories(folder, ec);
     const fs::path file = folder / "tutorial.html";
     if (page && files::write_file_atomic(file, *page)) {
-        ui::open_in_browser(file_address(file));
+        open_page(file_address(file));
     } else {
-        ui::open_in_browser(kOnlineTutorial);
+        open_page(kOnlineTutorial);
     }
 }
 
@@ -346,8 +356,15 @@ void MainWindow::select_all_expression(const ui::KeyPress& key) {
     }
 }
 
+void MainWindow::open_page(std::string_view address) {
+    ui::open_in_browser(address, 窗口, [this, address = Text(address)] {
+        ui::message_box(gbk("无法打开浏览器，请手动访问：") + address, ui::Buttons::ok,
+                        std::nullopt, &窗口);
+    });
+}
+
 void MainWindow::open_maker_page() {
-    ui::open_in_browser(kMakerPage);
+    open_page(kMakerPage);
 }
 
 void MainWindow::open_sponsor_window() {
@@ -356,7 +373,7 @@ void MainWindow::open_sponsor_window() {
 }
 
 void MainWindow::open_feedback_page() {
-    ui::open_in_browser(feedback_address_to_open(stored_feedback_address(run_directory_)));
+    open_page(feedback_address_to_open(stored_feedback_address(run_directory_)));
 }
 
 // --- Target list -----------------------------------------------------------------------

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include "codegen/code_generator.h"
+#include "platform/http.h"
+#include "platform/ui/background_job.h"
 #include "platform/ui/controls.h"
 #include "source/file_dialog_object.h"
 
@@ -60,6 +63,11 @@ public:
     void copy_code();
     void load_from_file();
     void load_from_url();
+    // Asks a running load to stop; false when none runs.
+    bool cancel_load();
+    bool loading() const { return load_job_.running(); }
+    // How pages are downloaded (time limits); tests shorten them.
+    void set_download_options(const http::GetOptions& options) { download_options_ = options; }
     // Looks up the desktop folder and configures the program's file dialog object with
     // the text-file filter and that folder; runs first in initialise_main_window.
     void configure_file_dialog();
@@ -122,8 +130,20 @@ public:
 
 private:
     void wire_events();
+    // The ticks 区分大小写, 多行模式 and 全局, which the generated code passes on.
+    codegen::CodeOptions code_options() const;
+    // Opens a web page; when no browser starts, a message box gives the address to
+    // visit by hand.
+    void open_page(std::string_view address);
+    void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
+                    std::function<void(bool cancelled)> on_done);
+    void finish_page_load(const http::GetResult& page);
 
     std::filesystem::path run_directory_;
+    http::GetOptions download_options_;
+    // Declared last, so it goes first: a load still running is stopped while the
+    // controls its end would write still exist.
+    ui::BackgroundJob load_job_;
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps

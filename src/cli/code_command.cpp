@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view kCodeHelp =
     R"(usage: xilitong-cli code --library 0|1 --mode 0|1 (--pattern TEXT | --pattern-file FILE)
-                        [--quotes] [--encoding utf-8|gbk]
+                        [--quotes] [--case-sensitive] [--multiline] [--no-global]
+                        [--encoding utf-8|gbk]
 
 Prints the Easy Language subroutine that applies the expression, exactly as the
 window's "生成" on the code page puts it into the code box (CR LF line breaks, no
@@ -23,12 +24,18 @@ line break at the end).
   --library N       0: the regex class of the 精易模块 module, 1: the RegEx support library
   --mode N          0: return the number of matches (批量匹配), 1: return one match (单个匹配)
   --pattern TEXT    the expression
-  --pattern-file F  read the expression from F ("-" for standard input); one line break
-                    at its end is dropped
+  --pattern-file F  read the expression from F ("-" for standard input)
   --quotes          handle the quotes " “ ” of the expression as answering 是 to the
                     window's question does: written as #引号 for 精易模块, joined in as
                     the constant #引号 for 核心支持库
+  --case-sensitive  the code matches case-sensitively (the window's 区分大小写 ticked)
+  --multiline       ^ and $ match at line breaks (the window's 多行模式 ticked)
+  --no-global       only the first match (the window's 全局 not ticked); the RegEx
+                    support library has no such flag, so it changes nothing there
   --encoding E      encoding of the expression and of the output: utf-8 (default) or gbk
+
+Line breaks and blank lines at the end of the expression are dropped; a line break
+inside it is joined into the text constant as “…” ＋ #换行符 ＋ “…”.
 
 Exit status: 0 on success, 2 on a usage, file or input error.
 )";
@@ -60,6 +67,7 @@ int run_code(const Args& args, Streams& io) {
     std::optional<std::string> pattern, pattern_file;
     bool quotes = false;
     bool gbk = false;
+    codegen::CodeOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> value;
@@ -83,6 +91,18 @@ int run_code(const Args& args, Streams& io) {
         }
         if (name == "--quotes") {
             quotes = true;
+            continue;
+        }
+        if (name == "--case-sensitive") {
+            options.case_sensitive = true;
+            continue;
+        }
+        if (name == "--multiline") {
+            options.multiline = true;
+            continue;
+        }
+        if (name == "--no-global") {
+            options.global = false;
             continue;
         }
         if (name != "--library" && name != "--mode" && name != "--pattern" &&
@@ -149,9 +169,9 @@ int run_code(const Args& args, Streams& io) {
     }
 
     const Text expression = gbk ? bytes : codepage::utf8_to_gbk(bytes);
-    const Text code = quotes
-                          ? codegen::generate_code_with_quote_handling(*library, *mode, expression)
-                          : codegen::generate_code(*library, *mode, expression);
+    const Text code =
+        quotes ? codegen::generate_code_with_quote_handling(*library, *mode, expression, options)
+               : codegen::generate_code(*library, *mode, expression, options);
     io.out << (gbk ? code : codepage::gbk_to_utf8(code));
     return 0;
 }

@@ -171,9 +171,83 @@ const CodeTemplate& choose_template(int library_index, int mode_index) {
     return templates()[(library_index == 0 ? 0 : 2) + (mode_index == 0 ? 0 : 1)];
 }
 
-Text generate_code(int library_index, int mode_index, const Text& expression) {
+namespace {
+
+Text flag(bool on) {
+    static const Text yes = to_gbk("真");
+    static const Text no = to_gbk("假");
+    return on ? yes : no;
+}
+
+// `text` with its first occurrence of `from` written as `to`.
+Text replace_first(Text text, const Text& from, const Text& to) {
+    if (const std::size_t at = text.find(from); at != Text::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The suffix with the flags of `options` in place of the template's own ones.
+Text suffix_with_flags(const CodeTemplate& t, const CodeOptions& options) {
+    if (t.library == Library::JingYi) {
+        static const Text call = to_gbk("”, 源文本, 假, 假, 真,");
+        return replace_first(t.suffix, call,
+                             to_gbk("”, 源文本, ") + flag(options.case_sensitive) + to_gbk(", ") +
+                                 flag(options.multiline) + to_gbk(", ") + flag(options.global) +
+                                 ",");
+    }
+    static const Text call = to_gbk("”, 假)");
+    static const Text multiline = to_gbk("局_正则.多行模式 ＝ 假");
+    const Text with_case =
+        replace_first(t.suffix, call, to_gbk("”, ") + flag(options.case_sensitive) + ")");
+    return replace_first(with_case, multiline,
+                         to_gbk("局_正则.多行模式 ＝ ") + flag(options.multiline));
+}
+
+}  // namespace
+
+Text code_expression(const Text& expression) {
+    // Drop what follows the last line that holds more than blanks.
+    std::size_t end = expression.size();
+    for (;;) {
+        std::size_t tail = end;
+        while (tail > 0 && (expression[tail - 1] == ' ' || expression[tail - 1] == '\t')) {
+            --tail;
+        }
+        if (tail == 0 || (expression[tail - 1] != '\n' && expression[tail - 1] != '\r')) {
+            break;
+        }
+        end = tail - 1;
+        if (expression[end] == '\n' && end > 0 && expression[end - 1] == '\r') {
+            --end;
+        }
+    }
+    // CR and LF never occur inside a GBK character, so a byte scan finds every break.
+    static const Text crlf = to_gbk("” ＋ #换行符 ＋ “");
+    static const Text lf = to_gbk("” ＋ 字符 (10) ＋ “");
+    static const Text cr = to_gbk("” ＋ 字符 (13) ＋ “");
+    Text out;
+    out.reserve(end);
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = expression[i];
+        if (c == '\r' && i + 1 < end && expression[i + 1] == '\n') {
+            out += crlf;
+            ++i;
+        } else if (c == '\n') {
+            out += lf;
+        } else if (c == '\r') {
+            out += cr;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Text generate_code(int library_index, int mode_index, const Text& expression,
+                   const CodeOptions& options) {
     const CodeTemplate& t = choose_template(library_index, mode_index);
-    return t.prefix + expression + t.suffix;
+    return t.prefix + code_expression(expression) + suffix_with_flags(t, options);
 }
 
 namespace {
@@ -205,16 +279,18 @@ Text substitute_quotes(const Text& expression) {
     return replace_quotes(expression, quote_token);
 }
 
-Text generate_code_with_quote_handling(int library_index, int mode_index, const Text& expression) {
+Text generate_code_with_quote_handling(int library_index, int mode_index, const Text& expression,
+                                       const CodeOptions& options) {
     const CodeTemplate& chosen = choose_template(library_index, mode_index);
+    const Text suffix = suffix_with_flags(chosen, options);
     if (chosen.library == Library::JingYi) {
-        return chosen.prefix + substitute_quotes(expression) + chosen.suffix;
+        return chosen.prefix + code_expression(substitute_quotes(expression)) + suffix;
     }
     // The support library's 创建 takes its text as it is and would keep "#引号" as
     // those characters: there each quote closes the text constant and is joined back as
     // the constant #引号, which is a double quote.
     static const Text joined_quote = to_gbk("” ＋ #引号 ＋ “");
-    return chosen.prefix + replace_quotes(expression, joined_quote) + chosen.suffix;
+    return chosen.prefix + code_expression(replace_quotes(expression, joined_quote)) + suffix;
 }
 
 const Text& quote_question_title() {

@@ -22,8 +22,16 @@ struct EasyCloser {
 struct Sink {
     ByteString* body;
     std::size_t limit;
+    JobState* job;
     bool too_large = false;
 };
+
+// Called by libcurl about once a second even while nothing arrives, so a cancel request
+// ends a transfer to a silent server too.
+int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* job = static_cast<const JobState*>(user);
+    return job->cancelled() ? 1 : 0;
+}
 
 size_t write_body(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
@@ -31,6 +39,12 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     if (sink->body->size() + bytes > sink->limit) {
         sink->too_large = true;
         return 0;  // makes the transfer fail with CURLE_WRITE_ERROR
+    }
+    if (sink->job != nullptr) {
+        if (sink->job->cancelled()) {
+            return 0;
+        }
+        sink->job->add_bytes(bytes);
     }
     sink->body->append(data, bytes);
     return bytes;
@@ -75,7 +89,7 @@ GetResult get(const Text& address, const GetOptions& options) {
         return result;
     }
     const std::string url = address_to_url(address);
-    Sink sink{&result.body, options.max_body_bytes};
+    Sink sink{&result.body, options.max_body_bytes, options.job};
     char error_text[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -92,15 +106,27 @@ GetResult get(const Text& address, const GetOptions& options) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+    if (options.job != nullptr) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, check_cancel);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.job);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    if (const char* type = nullptr;
+        curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+        result.content_type = type;
+    }
     if (code == CURLE_OK) {
         result.received = true;
         return result;
     }
     result.body.clear();
-    if (sink.too_large) {
+    if (options.job != nullptr && options.job->cancelled()) {
+        result.cancelled = true;
+        result.error = "cancelled";
+    } else if (sink.too_large) {
         result.error =
             "the body is larger than " + std::to_string(options.max_body_bytes) + " bytes";
     } else {

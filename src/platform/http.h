@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/job_state.h"
 #include "platform/text.h"
 
 namespace xlt::http {
@@ -18,15 +19,20 @@ struct GetOptions {
     long max_redirects = 10;
     // A larger body is refused rather than cut.
     std::size_t max_body_bytes = std::size_t{256} << 20;
+    // When set, the transfer adds the body bytes it receives and stops soon (within
+    // about a second, even while the server is silent) once a cancel is requested.
+    JobState* job = nullptr;
 };
 
 struct GetResult {
     // True when a response was read to its end, whatever its status; false when nothing
     // usable could be read (bad address, no connection, timeout, a body cut short).
     bool received = false;
-    long status = 0;    // status code of the last response; 0 when there was none
-    ByteString body;    // the decoded body, NUL bytes included; empty when !received
-    std::string error;  // why nothing was received (English, for logs and tests)
+    long status = 0;           // status code of the last response; 0 when there was none
+    ByteString body;           // the decoded body, NUL bytes included; empty when !received
+    std::string error;         // why nothing was received (English, for logs and tests)
+    bool cancelled = false;    // stopped by the job's cancel request
+    std::string content_type;  // the last response's Content-Type header, as sent
 };
 
 // GETs `address` (GBK text, as a user typed it) and follows redirects, over http and

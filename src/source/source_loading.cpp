@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -69,15 +72,21 @@ Text forward_slashes(std::string_view rest) {
     return out;
 }
 
-// The rest of an open file; nothing when a read fails.
-std::optional<ByteString> read_all(int fd, off_t size_hint) {
+// The rest of an open file; nothing when a read fails or the job asks to cancel.
+std::optional<ByteString> read_all(int fd, off_t size_hint, JobState* job) {
     ByteString bytes;
     bytes.reserve(static_cast<std::size_t>(size_hint > 0 ? size_hint : 0));
     char buffer[65536];
     for (;;) {
+        if (job != nullptr && job->cancelled()) {
+            return std::nullopt;
+        }
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             bytes.append(buffer, static_cast<std::size_t>(n));
+            if (job != nullptr) {
+                job->add_bytes(static_cast<std::uint64_t>(n));
+            }
         } else if (n == 0) {
             return bytes;
         } else if (errno != EINTR) {
@@ -87,6 +96,61 @@ std::optional<ByteString> read_all(int fd, off_t size_hint) {
 }
 
 }  // namespace
+
+const Text& file_cancelled_text() {
+    static const Text t = to_gbk("已取消读取文件");
+    return t;
+}
+const Text& page_cancelled_text() {
+    static const Text t = to_gbk("已取消读取网页");
+    return t;
+}
+
+namespace {
+
+// "512 B", "3.4 KB", "1.2 MB", "2.0 GB".
+std::string size_text(std::uint64_t bytes) {
+    if (bytes < 1024) {
+        return std::to_string(bytes) + " B";
+    }
+    static constexpr const char* units[] = {"KB", "MB", "GB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 2) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char out[32];
+    std::snprintf(out, sizeof out, "%.1f %s", value, units[unit]);
+    return out;
+}
+
+std::size_t character_count(const Text& text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos)) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+Text reading_file_text(std::uint64_t bytes_read) {
+    return to_gbk("正在读取文件… 已读 " + size_text(bytes_read));
+}
+Text reading_page_text(std::uint64_t bytes_read) {
+    return to_gbk("正在读取网页… 已读 " + size_text(bytes_read));
+}
+Text file_loaded_text(const Text& text) {
+    return to_gbk("读取文件成功：" + std::to_string(character_count(text)) + " 个字符");
+}
+Text page_loaded_text(const Text& text, long http_status) {
+    const bool success = http_status >= 200 && http_status < 300;
+    const std::string status =
+        success ? std::string() : "（HTTP " + std::to_string(http_status) + "）";
+    return to_gbk("读取网页成功" + status + "：" + std::to_string(character_count(text)) +
+                  " 个字符");
+}
 
 const Text& read_file_failed_text() {
     static const Text t = to_gbk("读取文件失败");
@@ -138,7 +202,24 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
     return names;
 }
 
-std::optional<Text> read_source_file(const Text& path) {
+Text file_text(std::string_view bytes) {
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    const bool bom = bytes.starts_with(kBom);
+    if (bom) {
+        bytes.remove_prefix(kBom.size());
+    }
+    // NUL and 0x1A are ASCII in UTF-8 and never part of a longer sequence.
+    const std::string_view utf8 =
+        bytes.substr(0, bytes.find_first_of(std::string_view("\0\x1A", 2)));
+    const bool multi_byte = std::any_of(
+        utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (bom || (multi_byte && codepage::is_well_formed(utf8, codepage::kUtf8))) {
+        return codepage::utf8_to_gbk(utf8);
+    }
+    return text_from_file_bytes(bytes);
+}
+
+std::optional<Text> read_source_file(const Text& path, JobState* job) {
     const std::string name = codepage::gbk_to_utf8(path);
     if (name.empty()) {
         return std::nullopt;
@@ -153,8 +234,8 @@ std::optional<Text> read_source_file(const Text& path) {
     std::optional<Text> text;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         try {
-            if (const std::optional<ByteString> bytes = read_all(fd, info.st_size)) {
-                text = text_from_file_bytes(*bytes);
+            if (const std::optional<ByteString> bytes = read_all(fd, info.st_size, job)) {
+                text = file_text(*bytes);
             }
         } catch (const std::bad_alloc&) {
             text.reset();  // too large to hold: a failure, not a crash
@@ -212,9 +293,84 @@ Text page_text(const ByteString& body, PageEncoding encoding) {
     return utf8_to_gbk(body.substr(0, nul));
 }
 
+http::GetResult download_page(const Text& typed_address, const http::GetOptions& options) {
+    return http::get(normalise_address(typed_address), options);
+}
+
+namespace {
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), lower);
+    return out;
+}
+
+// The value after "charset=" in `text` (already lower case), without quotes; empty when
+// there is none.
+std::string charset_in(std::string_view text) {
+    const std::size_t at = text.find("charset");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::size_t pos = at + 7;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
+        ++pos;
+    }
+    if (pos >= text.size() || text[pos] != '=') {
+        return {};
+    }
+    ++pos;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '"' || text[pos] == '\'')) {
+        ++pos;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
+                                 text[end] == '-' || text[end] == '_')) {
+        ++end;
+    }
+    return std::string(text.substr(pos, end - pos));
+}
+
+std::optional<PageEncoding> encoding_named(std::string_view name) {
+    if (name == "utf-8" || name == "utf8") {
+        return PageEncoding::Utf8;
+    }
+    if (name == "gbk" || name == "gb2312" || name == "gb18030" || name == "x-gbk" ||
+        name == "cp936" || name == "euc-cn" || name == "gb_2312-80") {
+        return PageEncoding::Gbk;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PageEncoding> declared_encoding(std::string_view content_type,
+                                              std::string_view body) {
+    if (const std::string named = charset_in(lowered(content_type)); !named.empty()) {
+        return encoding_named(named);
+    }
+    // Browsers look for the declaration in the first 1024 bytes; pages in the wild put
+    // it later at times, so look a little further.
+    const std::string head = lowered(body.substr(0, 8192));
+    for (std::size_t meta = head.find("<meta"); meta != std::string::npos;
+         meta = head.find("<meta", meta + 5)) {
+        const std::size_t close = head.find('>', meta);
+        const std::string_view tag = std::string_view(head).substr(
+            meta, close == std::string::npos ? std::string::npos : close - meta);
+        if (const std::string named = charset_in(tag); !named.empty()) {
+            return encoding_named(named);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<Text> load_page(const Text& typed_address, PageEncoding encoding,
                               const http::GetOptions& options) {
-    const http::GetResult result = http::get(normalise_address(typed_address), options);
+    const http::GetResult result = download_page(typed_address, options);
     if (!result.received) {
         return std::nullopt;
     }

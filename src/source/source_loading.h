@@ -5,10 +5,13 @@
 // status bar.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/file_dialog.h"
 #include "platform/http.h"
+#include "platform/job_state.h"
 #include "platform/text.h"
 #include "source/file_dialog_object.h"
 
@@ -23,6 +26,18 @@ const Text& address_prompt();          // input box prompt: "请输入HTTP:\\开
 const Text& address_title();           // input box title: "网站(URL)地址"
 const Text& page_encoding_title();     // question title: "网页编码"
 const Text& page_encoding_question();  // "是=UTF_8编码" CR LF "否=GBK_编码"; 是 means UTF-8
+const Text& file_cancelled_text();     // status bar: "已取消读取文件"
+const Text& page_cancelled_text();     // status bar: "已取消读取网页"
+
+// Status bar while a read runs: "正在读取文件… 已读 1.2 MB", "正在读取网页… 已读 1.2 MB".
+Text reading_file_text(std::uint64_t bytes_read);
+Text reading_page_text(std::uint64_t bytes_read);
+// Status bar after a read that filled the box, with the size of the new text in
+// characters: "读取文件成功：1234 个字符", "读取网页成功：1234 个字符", and for a page
+// whose answer was not a success status "读取网页成功（HTTP 404）：12 个字符", so that
+// an error page is not taken for the page asked for.
+Text file_loaded_text(const Text& text);
+Text page_loaded_text(const Text& text, long http_status);
 
 // Sets up the program's file dialog for source files: the text-file filter selected,
 // starting in `desktop_folder` (a "/" is appended when it lacks one), one file at a time.
@@ -33,11 +48,18 @@ void configure_source_dialog(FileDialogObject& dialog, const Text& desktop_folde
 std::optional<Text> choose_source_file(FileDialogObject& dialog,
                                        file_dialog::WindowHandle owner_window);
 
-// The file at `path` (GBK) read as text: its bytes up to the first NUL or 0x1A byte that
-// starts a character, taken as GBK without any conversion. The file is opened for
-// reading only and closed before returning. Nothing when it is not a regular file or
-// cannot be opened or read; an empty file gives the empty text.
-std::optional<Text> read_source_file(const Text& path);
+// The bytes of a source file as the box's text. A file that starts with the UTF-8
+// byte-order mark, or that is valid UTF-8 and holds at least one multi-byte sequence, is
+// converted from UTF-8 (characters GBK lacks become "?"; the mark is dropped). Any other
+// file is taken as GBK as it is. Either way the text ends before the first NUL or 0x1A
+// byte that starts a character.
+Text file_text(std::string_view bytes);
+
+// The file at `path` (GBK) read as text (file_text). The file is opened for reading only
+// and closed before returning. Nothing when it is not a regular file or cannot be opened
+// or read, or when `job` asked to cancel; an empty file gives the empty text. With a
+// `job`, the bytes read so far are counted on it.
+std::optional<Text> read_source_file(const Text& path, JobState* job = nullptr);
 
 enum class PageEncoding { Utf8, Gbk };
 
@@ -51,6 +73,15 @@ Text normalise_address(const Text& typed);
 // A downloaded body as the box's text: the bytes before the first NUL byte, converted
 // from UTF-8 to GBK for a UTF-8 page and taken as they are for a GBK page.
 Text page_text(const ByteString& body, PageEncoding encoding);
+
+// The encoding a page declares: the charset of its Content-Type header, else that of a
+// <meta charset> or <meta http-equiv="Content-Type" content="…; charset=…"> near the start
+// of its body. UTF-8 for "utf-8"/"utf8", GBK for "gbk", "gb2312", "gb18030" and their
+// aliases; nothing when no charset is declared or it is another one.
+std::optional<PageEncoding> declared_encoding(std::string_view content_type, std::string_view body);
+
+// Reads the page at the typed address (normalise_address) with an HTTP GET.
+http::GetResult download_page(const Text& typed_address, const http::GetOptions& options = {});
 
 // Reads the page at the typed address and turns it into the box's text; an error page
 // is a page like any other. Nothing when nothing at all could be read (bad address, no

@@ -148,13 +148,29 @@ TEST_F(WindowLayoutTest, StartUpSizeWithAndWithoutTheTree) {
            {"高级选择夹_表达式匹配", {191, 135, 579, 339}},
            {"编辑框_源文本", {8, 60, 563, 273}},
            {"高级选择夹_待取", {6, 135, 764, 339}},
-           {"选择框_区分大小写", {390, 12, 88, 24}}},
+           // The option check boxes move with the row, clear of the buttons.
+           {"选择框_全局", {519, 11, 48, 24}},
+           {"选择框_区分大小写", {575, 12, 88, 24}},
+           {"选择框_多行模式", {663, 12, 88, 24}}},
           "with the tree");
+    // No control of the tool row lies over another, and the row fits on its page.
+    const std::vector<const char*> row = {"按钮_规则",         "按钮_匹配",      "按钮_替换",
+                                          "按钮_生成",         "按钮_教程",      "选择框_全局",
+                                          "选择框_区分大小写", "选择框_多行模式"};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const QRect a = find(row[i])->geometry();
+        EXPECT_LE(a.right(), find("高级选择夹_主")->width()) << row[i];
+        for (std::size_t j = i + 1; j < row.size(); ++j) {
+            EXPECT_FALSE(a.intersects(find(row[j])->geometry())) << row[i] << " / " << row[j];
+        }
+    }
 
     // Hidden again: the row goes back, and the tree keeps its last place.
     find<QAbstractButton>("按钮_规则")->click();
     check({{"树型框1", {5, 5, 180, 469}},
            {"按钮_规则", {6, 5, 64, 32}},
+           {"选择框_全局", {334, 11, 48, 24}},
+           {"选择框_多行模式", {478, 12, 88, 24}},
            {"编辑框_表达式", {6, 40, 764, 88}},
            {"高级选择夹_表达式匹配", {6, 135, 764, 339}}},
           "tree hidden again");
@@ -182,8 +198,18 @@ TEST_F(WindowLayoutTest, MinimumSizeIsEnforcedAfterTheFact) {
     window.窗口.set_outer_size(400, 400);
     check({{"高级选择夹_主", {4, 57, 526, 409}}, {"超级列表框_待取文本", {8, 60, 498, 203}}},
           "after a drag to 400x400");
+    // Showing the tree widens the window until 多行模式 fits whole on the page, and
+    // keeps it that wide while the tree is shown.
     find<QAbstractButton>("按钮_规则")->click();
-    EXPECT_EQ(geometry("编辑框_表达式").width, 329);
+    EXPECT_EQ(window.窗口.outer_width(), kMinimumWidthWithTree);
+    EXPECT_EQ(window.窗口.outer_height(), 530);
+    const auto multiline = geometry("选择框_多行模式");
+    EXPECT_LE(multiline.left + multiline.width, geometry("高级选择夹_主").width);
+    window.窗口.set_outer_size(400, 400);
+    EXPECT_EQ(window.窗口.outer_width(), kMinimumWidthWithTree);
+    find<QAbstractButton>("按钮_规则")->click();
+    window.窗口.set_outer_size(400, 400);
+    EXPECT_EQ(window.窗口.outer_width(), 550);
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ private:
 class RoadTest : public test::WindowTest {
 protected:
     void click(const char* button) { find<QAbstractButton>(button)->click(); }
+    // Runs the message loop until the window's load has ended (bounded).
+    void wait_for_load() {
+        for (int i = 0; i < 1000 && w().loading(); ++i) {
+            QTest::qWait(10);
+        }
+        ASSERT_FALSE(w().loading());
+    }
     std::string status() { return utf8(w().状态条1.part_text(1)); }
 
     std::vector<std::string> result_columns() {
@@ -295,15 +302,23 @@ TEST_F(RoadTest, LoadFromFile) {
     const std::string gbk_text = gbk("中文\r\nline");
     const std::vector<Case> cases = {
         {"cancelled", std::nullopt, before, ""},
-        {"GBK file", write_file("a.txt", gbk_text), gbk_text, ""},
-        {"read-only file", write_file("ro.txt", "read only"), "read only", "", true},
+        {"GBK file", write_file("a.txt", gbk_text), gbk_text, "读取文件成功：8 个字符"},
+        {"read-only file", write_file("ro.txt", "read only"), "read only", "读取文件成功：9 个字符",
+         true},
         {"0x1A ends it",
          write_file("eof.txt",
                     "ab\x1A"
                     "cd"),
-         "ab", ""},
-        {"UTF-8 file byte for byte", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"),
-         "\xE4\xB8\xAD\xE6\x96\x87", ""},
+         "ab", "读取文件成功：2 个字符"},
+        {"UTF-8 file converted", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"), gbk("中文"),
+         "读取文件成功：2 个字符"},
+        {"UTF-8 with BOM",
+         write_file("bom.txt",
+                    "\xEF\xBB\xBF"
+                    "a\xE0\xB8\x81"
+                    "b"),
+         "a?b", "读取文件成功：3 个字符"},
+        {"empty file", write_file("empty.txt", ""), "", "读取文件成功：0 个字符"},
         {"missing file", (dir_ / "nope.txt").string(), before, "读取文件失败"},
         {"a folder", dir_.string(), before, "读取文件失败"},
     };
@@ -315,6 +330,7 @@ TEST_F(RoadTest, LoadFromFile) {
         w().状态条1.set_part_text(1, "");
         FileDialogScript dialog(c.path);
         click("按钮7");
+        wait_for_load();
         ASSERT_EQ(dialog.requests.size(), 1u) << c.what;
         EXPECT_EQ(utf8(dialog.requests[0].title), "从文本导入") << c.what;
         EXPECT_EQ(dialog.requests[0].filters.size(), 2u) << c.what;
@@ -337,36 +353,50 @@ TEST_F(RoadTest, LoadFromUrl) {
     struct Case {
         std::string what;
         std::string address;
-        ui::Answer encoding;
+        std::optional<ui::Answer> encoding;  // nothing: the page could not be read, no question
         std::string expected_box;
         std::string expected_status;
     };
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     const std::vector<Case> cases = {
-        {"UTF-8 page as UTF-8", server.url("/utf8"), ui::Answer::yes, gbk("<p>中文</p>"), ""},
-        {"UTF-8 page as GBK", server.url("/utf8"), ui::Answer::no, utf8_page, ""},
-        {"GBK page as GBK", server.url("/gbk"), ui::Answer::no, gbk("<p>中文</p>"), ""},
-        {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab", ""},
-        {"redirect", server.url("/moved"), ui::Answer::yes, gbk("<p>中文</p>"), ""},
-        {"error page kept", server.url("/missing"), ui::Answer::no, "not here", ""},
+        {"UTF-8 page as UTF-8", server.url("/utf8"), ui::Answer::yes, gbk("<p>中文</p>"),
+         "读取网页成功：9 个字符"},
+        {"UTF-8 page as GBK", server.url("/utf8"), ui::Answer::no, utf8_page,
+         "读取网页成功：10 个字符"},
+        {"GBK page as GBK", server.url("/gbk"), ui::Answer::no, gbk("<p>中文</p>"),
+         "读取网页成功：9 个字符"},
+        {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab", "读取网页成功：2 个字符"},
+        {"redirect", server.url("/moved"), ui::Answer::yes, gbk("<p>中文</p>"),
+         "读取网页成功：9 个字符"},
+        {"error page kept, its status told", server.url("/missing"), ui::Answer::no, "not here",
+         "读取网页成功（HTTP 404）：8 个字符"},
         {"backslashes as typed", "http:\\\\" + host + "\\utf8", ui::Answer::yes, gbk("<p>中文</p>"),
-         ""},
-        {"no scheme", host + "/gbk", ui::Answer::no, gbk("<p>中文</p>"), ""},
+         "读取网页成功：9 个字符"},
+        {"no scheme", host + "/gbk", ui::Answer::no, gbk("<p>中文</p>"), "读取网页成功：9 个字符"},
         {"nothing listens", "http://127.0.0.1:" + std::to_string(Server::closed_port()) + "/",
-         ui::Answer::no, before, "读取网页失败"},
-        {"empty address", "", ui::Answer::yes, before, "读取网页失败"},
+         std::nullopt, before, "读取网页失败"},
+        {"empty address", "", std::nullopt, before, "读取网页失败"},
+        {"question closed", server.url("/utf8"), ui::Answer::cancel, before, "已取消读取网页"},
     };
     for (const Case& c : cases) {
         w().编辑框_源文本.set_text(before);
         w().状态条1.set_part_text(1, "");
-        BoxScript boxes({confirm_input(c.address), answer(c.encoding)});
+        std::deque<ui::BoxReply> replies{confirm_input(c.address)};
+        if (c.encoding) {
+            replies.push_back(answer(*c.encoding));
+        }
+        BoxScript boxes(replies);
         click("按钮8");
-        ASSERT_EQ(boxes.requests.size(), 2u) << c.what;
+        wait_for_load();
+        ASSERT_EQ(boxes.requests.size(), replies.size()) << c.what;
         EXPECT_EQ(boxes.requests[0].kind, ui::BoxKind::input);
         EXPECT_EQ(utf8(boxes.requests[0].title), "网站(URL)地址");
         EXPECT_EQ(utf8(boxes.requests[0].text), "请输入HTTP:\\\\开头的网站地址");
-        EXPECT_EQ(utf8(boxes.requests[1].title), "网页编码");
-        EXPECT_EQ(utf8(boxes.requests[1].text), "是=UTF_8编码\r\n否=GBK_编码");
+        if (c.encoding) {
+            EXPECT_EQ(utf8(boxes.requests[1].title), "网页编码");
+            EXPECT_EQ(utf8(boxes.requests[1].text), "是=UTF_8编码\r\n否=GBK_编码");
+            EXPECT_TRUE(boxes.requests[1].close_cancels);
+        }
         EXPECT_EQ(w().编辑框_源文本.text(), c.expected_box) << c.what;
         EXPECT_EQ(status(), c.expected_status) << c.what;
     }
@@ -375,6 +405,7 @@ TEST_F(RoadTest, LoadFromUrl) {
     w().编辑框_源文本.set_text(before);
     BoxScript boxes({answer(ui::Answer::cancel)});
     click("按钮8");
+    EXPECT_FALSE(w().loading());
     EXPECT_EQ(boxes.requests.size(), 1u);
     EXPECT_EQ(w().编辑框_源文本.text(), before);
 }

@@ -94,6 +94,30 @@ TEST(CodeCommandTest, QuotesFromAPatternFile) {
     std::remove(path.c_str());
 }
 
+TEST(CodeCommandTest, OptionFlagsGoIntoTheCall) {
+    struct Case {
+        std::vector<std::string> flags;
+        std::string library;
+        std::string call;  // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {{}, "0", "(“x”, 源文本, 假, 假, 真,真) ＝ 假)"},
+        {{"--case-sensitive"}, "0", "(“x”, 源文本, 真, 假, 真,真) ＝ 假)"},
+        {{"--multiline", "--no-global"}, "0", "(“x”, 源文本, 假, 真, 假,真) ＝ 假)"},
+        {{"--case-sensitive", "--multiline"}, "1", "(“x”, 真) ＝ 假)\r\n"},
+        {{"--multiline"}, "1", "局_正则.多行模式 ＝ 真\r\n"},
+        {{"--no-global"}, "1", "(“x”, 假) ＝ 假)\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--library", c.library,   "--mode",
+                                         "0",         "--pattern", "x\r\n"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const CliRun r = run_cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.call), std::string::npos) << c.call << "\n" << r.out;
+    }
+}
+
 TEST(CodeCommandTest, BadUsageAndInputAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--library", "0", "--pattern", "x"},

@@ -134,5 +134,78 @@ TEST(CodeGeneratorTest, QuoteHandlingFollowsTheLibrary) {
     EXPECT_EQ(generate_code_with_quote_handling(1, 0, "\\d+"), generate_code(1, 0, "\\d+"));
 }
 
+// The flags follow the ticks in every template, with and without quote handling; at the
+// start state (not case-sensitive, not multi-line, global) every template is the fixture.
+TEST(CodeGeneratorTest, FlagsFollowTheOptions) {
+    const Text expression = "<span class=num>(\\d+)</span>";
+    const char* fixtures[2][2] = {{"jingyi_batch.txt", "jingyi_single.txt"},
+                                  {"regex_batch.txt", "regex_single.txt"}};
+    for (int library = 0; library < 2; ++library) {
+        for (int mode = 0; mode < 2; ++mode) {
+            const std::string fixture = read_fixture(fixtures[library][mode]);
+            for (int bits = 0; bits < 8; ++bits) {
+                const CodeOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) == 0};
+                const std::string row = std::string(fixtures[library][mode]) + " case " +
+                                        std::to_string(options.case_sensitive) + " multi " +
+                                        std::to_string(options.multiline) + " global " +
+                                        std::to_string(options.global);
+                const Text yes_no[2] = {gbk("假"), gbk("真")};
+                Text expected = fixture;
+                if (library == 0) {
+                    const Text from = gbk("”, 源文本, 假, 假, 真,真)");
+                    expected.replace(expected.find(from), from.size(),
+                                     gbk("”, 源文本, ") + yes_no[options.case_sensitive] +
+                                         gbk(", ") + yes_no[options.multiline] + gbk(", ") +
+                                         yes_no[options.global] + gbk(",真)"));
+                } else {
+                    const Text call = gbk("”, 假) ＝ 假)");
+                    expected.replace(expected.find(call), call.size(),
+                                     gbk("”, ") + yes_no[options.case_sensitive] + gbk(") ＝ 假)"));
+                    const Text multi = gbk("局_正则.多行模式 ＝ 假");
+                    expected.replace(expected.find(multi), multi.size(),
+                                     gbk("局_正则.多行模式 ＝ ") + yes_no[options.multiline]);
+                }
+                EXPECT_EQ(generate_code(library, mode, expression, options), expected) << row;
+                EXPECT_EQ(generate_code_with_quote_handling(library, mode, expression, options),
+                          expected)
+                    << row;
+                if (bits == 0) {
+                    EXPECT_EQ(expected, fixture) << row;
+                }
+            }
+        }
+    }
+}
+
+// Trailing line breaks and blank lines go; inner line breaks are joined as constants, so
+// the text constant never holds a line break.
+TEST(CodeGeneratorTest, LineBreaksAreJoinedIn) {
+    struct Case {
+        std::string expression, expected;  // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"abc", "abc"},
+        {"abc\r\n", "abc"},
+        {"abc\n", "abc"},
+        {"abc\r\n  \r\n\t\r\n", "abc"},
+        {"abc \r\n", "abc "},  // a blank on the last line is part of the expression
+        {"  ", "  "},
+        {"\r\n\r\n", ""},
+        {"a\r\nb", "a” ＋ #换行符 ＋ “b"},
+        {"a\r\n\r\nb\r\n", "a” ＋ #换行符 ＋ “” ＋ #换行符 ＋ “b"},
+        {"a\nb", "a” ＋ 字符 (10) ＋ “b"},
+        {"a\rb", "a” ＋ 字符 (13) ＋ “b"},
+        {"中\r\n文", "中” ＋ #换行符 ＋ “文"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(code_expression(gbk(c.expression)), gbk(c.expected)) << c.expression;
+    }
+    const Text code = generate_code(1, 0, gbk("a\r\nb\r\n"));
+    EXPECT_NE(code.find(gbk("\r\n.如果真 (局_正则.创建 (“a” ＋ #换行符 ＋ “b”, 假) ＝ 假)\r\n")),
+              Text::npos);
+    const Text quoted = generate_code_with_quote_handling(1, 0, gbk("\"a\"\r\n"));
+    EXPECT_NE(quoted.find(gbk("(“” ＋ #引号 ＋ “a” ＋ #引号 ＋ “”, 假)")), Text::npos);
+}
+
 }  // namespace
 }  // namespace xlt::codegen

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_test_server.h"
@@ -81,6 +83,33 @@ TEST(HttpTest, NothingReadIsToldApartFromAnEmptyBody) {
         EXPECT_TRUE(r.body.empty()) << address;
         EXPECT_FALSE(r.error.empty()) << address;
     }
+}
+
+// A job's cancel stops a transfer to a silent server soon, and a finished one counts
+// its body bytes and keeps the Content-Type header.
+TEST(HttpTest, JobCancelsAndCounts) {
+    TestHttpServer pages = make_server();
+    JobState job;
+    GetOptions options;
+    options.job = &job;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        job.cancel_requested = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const GetResult silent = get(pages.url("/silent"), options);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(silent.received);
+    EXPECT_TRUE(silent.cancelled);
+
+    JobState counted;
+    options.job = &counted;
+    const GetResult page = get(pages.url("/utf8"), options);
+    EXPECT_TRUE(page.received);
+    EXPECT_FALSE(page.cancelled);
+    EXPECT_EQ(counted.bytes_done.load(), kUtf8Page.size());
+    EXPECT_EQ(page.content_type, "text/html");
 }
 
 TEST(HttpTest, RefusesABodyAboveTheLimit) {

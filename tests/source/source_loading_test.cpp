@@ -34,6 +34,78 @@ TEST(SourceLoadingTest, CommandTextsAreGbk) {
     EXPECT_EQ(page_encoding_question(), gbk("是=UTF_8编码") + "\r\n" + gbk("否=GBK_编码"));
 }
 
+TEST(SourceLoadingTest, LoadMessages) {
+    EXPECT_EQ(reading_page_text(0), gbk("正在读取网页… 已读 0 B"));
+    EXPECT_EQ(reading_page_text(1258291), gbk("正在读取网页… 已读 1.2 MB"));
+    EXPECT_EQ(reading_file_text(3500), gbk("正在读取文件… 已读 3.4 KB"));
+    EXPECT_EQ(file_loaded_text(gbk("中文ab")), gbk("读取文件成功：4 个字符"));
+    EXPECT_EQ(page_loaded_text("abc", 200), gbk("读取网页成功：3 个字符"));
+    EXPECT_EQ(page_loaded_text("abc", 404), gbk("读取网页成功（HTTP 404）：3 个字符"));
+    EXPECT_EQ(page_loaded_text("", 500), gbk("读取网页成功（HTTP 500）：0 个字符"));
+    EXPECT_EQ(file_cancelled_text(), gbk("已取消读取文件"));
+    EXPECT_EQ(page_cancelled_text(), gbk("已取消读取网页"));
+}
+
+// UTF-8 files (with a byte-order mark, or valid with a multi-byte sequence) are
+// converted; anything else loads as GBK, as it always did.
+TEST(SourceLoadingTest, FileTextDetectsUtf8) {
+    struct Case {
+        std::string what, bytes;
+        Text text;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", kUtf8Page + "\r\n", gbk("<b>中文</b>\r\n")},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + kUtf8Page, gbk("<b>中文</b>")},
+        {"BOM, ASCII only",
+         "\xEF\xBB\xBF"
+         "abc",
+         "abc"},
+        {"BOM alone", "\xEF\xBB\xBF", ""},
+        {"GBK", kGbkPage, kGbkPage},
+        {"ASCII", "plain", "plain"},
+        {"UTF-8 cut at 0x1A", "\xE4\xB8\xAD\x1A\xE6\x96\x87", gbk("中")},
+        {"UTF-8 cut at NUL", "\xE4\xB8\xAD"s + '\0' + "x", gbk("中")},
+        {"character GBK lacks",
+         "a\xE0\xB8\x81"
+         "b",
+         "a?b"},
+        {"BOM, then malformed",
+         "\xEF\xBB\xBF"
+         "a\xFF"
+         "b",
+         "a?b"},
+        {"GBK that is not UTF-8", "\xC4\xE3\xBA\xC3", "\xC4\xE3\xBA\xC3"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(file_text(c.bytes), c.text) << c.what;
+    }
+}
+
+TEST(SourceLoadingTest, DeclaredEncoding) {
+    using E = std::optional<PageEncoding>;
+    struct Case {
+        std::string content_type, body;
+        E expected;
+    };
+    const std::vector<Case> cases = {
+        {"text/html; charset=UTF-8", "", PageEncoding::Utf8},
+        {"text/html;charset=\"gbk\"", "", PageEncoding::Gbk},
+        {"text/html; charset=GB2312", "<meta charset=utf-8>", PageEncoding::Gbk},
+        {"text/html", "<html><head><meta charset=\"utf8\">", PageEncoding::Utf8},
+        {"", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=gb18030\">",
+         PageEncoding::Gbk},
+        {"", "<meta name=\"x\" content=\"y\"><meta charset='GBK'>", PageEncoding::Gbk},
+        {"text/html; charset=iso-8859-1", "<meta charset=utf-8>", std::nullopt},
+        {"text/html", "<p>charset=utf-8 in the text</p>", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(declared_encoding(c.content_type, c.body), c.expected)
+            << c.content_type << " | " << c.body;
+    }
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -57,7 +129,7 @@ struct FileCase {
 TEST(SourceLoadingTest, ReadsFilesAsGbkText) {
     TempDir dir;
     const std::vector<FileCase> cases = {
-        {"utf8.txt", kUtf8Page + "\r\n", kUtf8Page + "\r\n"},  // byte for byte
+        {"utf8.txt", kUtf8Page + "\r\n", gbk("<b>中文</b>\r\n")},  // converted
         {"eof-mark.txt",
          "abc\x1A"
          "def",

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <csignal>
 
 #include "platform/ui/fonts.h"
@@ -38,6 +40,18 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     // The window designs are measured in a 12-pixel Song typeface, the usual face of
     // Chinese desktop programs; every control uses it where the system has one.
     QApplication::setFont(song_font(12));
+    // The program speaks Chinese, so the toolkit's own dialogs (the file dialog's
+    // buttons and labels) do too, whatever the locale; without Debian's translation
+    // package they stay English.
+    static QTranslator* toolkit_texts = [] {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+        }
+        return translator;
+    }();
+    (void)toolkit_texts;
 }
 
 Application::~Application() {

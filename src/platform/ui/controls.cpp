@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -253,6 +254,31 @@ void EditBox::set_text(std::string_view text) {
             cursor.mergeBlockFormat(centred);
             break;
         }
+    }
+}
+
+void EditBox::replace_text_undoably(std::string_view text) {
+    const auto replace_document = [&](QTextDocument* document) {
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(to_qstring_lines(text));
+        cursor.endEditBlock();
+    };
+    switch (kind_) {
+        case Kind::single_line: {
+            auto* edit = static_cast<QLineEdit*>(widget());
+            edit->selectAll();
+            edit->insert(to_qstring(text));
+            break;
+        }
+        case Kind::multi_line:
+        case Kind::multi_line_no_scroll:
+            replace_document(static_cast<QPlainTextEdit*>(widget())->document());
+            break;
+        case Kind::multi_line_centred:
+            replace_document(static_cast<QTextEdit*>(widget())->document());
+            break;
     }
 }
 

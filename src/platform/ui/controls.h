@@ -142,6 +142,9 @@ public:
     Text text() const;
     // Replaces the whole text; CR LF (or a lone LF) starts a new line.
     void set_text(std::string_view text);
+    // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings
+    // back what it held before.
+    void replace_text_undoably(std::string_view text);
     void select_all();
     // Runs before the edit box handles the key, which it still does.
     std::function<void(const KeyPress&)> on_key_down;
@@ -347,6 +350,8 @@ public:
     std::function<void()> on_resize;
     // The window is about to close for good; its controls still hold their content.
     std::function<void()> on_close;
+    // Esc was pressed while the window or one of its controls had the focus.
+    std::function<void()> on_escape;
 
     QWidget* widget() const { return host_; }
 

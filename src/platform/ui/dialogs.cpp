@@ -1,16 +1,20 @@
 #include "platform/ui/dialogs.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/ui/qt_text.h"
@@ -36,11 +40,21 @@ Answer show_message_box(const BoxRequest& request, const Window* owner) {
         box.setWindowModality(Qt::ApplicationModal);
     }
     QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    QPushButton* cancel = nullptr;
     if (request.buttons == Buttons::yes_no) {
         yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
+        no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box.setDefaultButton(request.default_answer == Answer::no ? no : yes);
+        if (request.close_cancels) {
+            // The box closes only through its escape button; an unseen one stands for
+            // "no answer".
+            cancel = box.addButton(QMessageBox::Cancel);
+            cancel->hide();
+            box.setEscapeButton(cancel);
+        } else {
+            box.setEscapeButton(no);
+        }
     } else {
         QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -50,7 +64,10 @@ Answer show_message_box(const BoxRequest& request, const Window* owner) {
     if (request.buttons == Buttons::ok) {
         return Answer::ok;
     }
-    return box.clickedButton() == yes ? Answer::yes : Answer::no;
+    if (box.clickedButton() == yes) {
+        return Answer::yes;
+    }
+    return box.clickedButton() == no ? Answer::no : Answer::cancel;
 }
 
 std::optional<Text> show_input_box(const BoxRequest& request, std::string_view initial,
@@ -93,6 +110,22 @@ Answer message_box(std::string_view text, Buttons buttons, std::optional<std::st
     return show_message_box(request, owner);
 }
 
+Answer ask_yes_no(std::string_view text, std::string_view title, Answer default_answer,
+                  const Window* owner) {
+    BoxRequest request;
+    request.kind = BoxKind::message;
+    request.title = Text(title);
+    request.text = Text(text);
+    request.buttons = Buttons::yes_no;
+    request.owned = owner != nullptr;
+    request.default_answer = default_answer;
+    request.close_cancels = true;
+    if (answerer()) {
+        return answerer()(request).answer;
+    }
+    return show_message_box(request, owner);
+}
+
 std::optional<Text> input_box(std::string_view prompt, std::string_view title,
                               std::string_view initial, const Window* owner) {
     BoxRequest request;
@@ -119,6 +152,55 @@ bool open_in_browser(std::string_view address) {
     }
     const QUrl url(to_qstring(address));
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+void open_in_browser(std::string_view address, const Window& owner,
+                     std::function<void()> on_failure) {
+    BoxRequest request;
+    request.kind = BoxKind::browser;
+    request.text = Text(address);
+    if (answerer()) {
+        if (!answerer()(request).opened && on_failure) {
+            on_failure();
+        }
+        return;
+    }
+    const QUrl url(to_qstring(address));
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!url.isValid() || launcher.isEmpty()) {
+        if ((!url.isValid() || !QDesktopServices::openUrl(url)) && on_failure) {
+            on_failure();
+        }
+        return;
+    }
+    // xdg-open answers at once with a failure when no program takes the address; when
+    // one does, it may wait for the browser, whose later exit says nothing about opening.
+    auto* process = new QProcess(QCoreApplication::instance());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto report = std::make_shared<std::function<void()>>(std::move(on_failure));
+    QObject::connect(process, &QProcess::finished, owner.widget(),
+                     [started, report](int code, QProcess::ExitStatus status) {
+                         if ((code != 0 || status != QProcess::NormalExit) &&
+                             started->elapsed() < 10'000 && *report) {
+                             (*report)();
+                         }
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, owner.widget(),
+                     [report](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart && *report) {
+                             (*report)();
+                         }
+                     });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](auto error) {
+        if (error == QProcess::FailedToStart) {
+            process->deleteLater();
+        }
+    });
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(launcher, {url.toString(QUrl::FullyEncoded)});
 }
 
 bool set_clipboard_text(std::string_view text) {

@@ -25,6 +25,10 @@ struct BoxRequest {
     Text text;   // the message, the input box's prompt, or the address to open
     Buttons buttons = Buttons::ok;
     bool owned = false;  // shown with an owner window
+    // A question (ask_yes_no): the button pressed by Enter, and that closing the box
+    // without an answer gives Answer::cancel.
+    Answer default_answer = Answer::yes;
+    bool close_cancels = false;
 };
 
 struct BoxReply {
@@ -48,6 +52,11 @@ Answer message_box(std::string_view text, Buttons buttons,
                    std::optional<std::string_view> title = std::nullopt,
                    const Window* owner = nullptr);
 
+// A question with the buttons 是 and 否, `default_answer` (yes or no) on the default
+// button. Closing the box without an answer (its close box, Esc) gives Answer::cancel.
+Answer ask_yes_no(std::string_view text, std::string_view title, Answer default_answer,
+                  const Window* owner);
+
 // An input box with a prompt, a title and one text field; the entered text when the user
 // confirmed, nothing when cancelled.
 std::optional<Text> input_box(std::string_view prompt, std::string_view title,
@@ -56,6 +65,14 @@ std::optional<Text> input_box(std::string_view prompt, std::string_view title,
 // Opens an address (ASCII, or GBK) in the default web browser. False when it could not
 // be handed to one; nothing is reported to the user.
 bool open_in_browser(std::string_view address);
+
+// Opens an address in the default web browser and never waits for it. When no browser
+// can be started, `on_failure` runs on the user-interface thread: at once when nothing
+// can take the address, or later when the desktop's launcher (xdg-open) reports within
+// a few seconds that it found no program for it. `owner` bounds the callback's life: it
+// is dropped when the window goes first.
+void open_in_browser(std::string_view address, const Window& owner,
+                     std::function<void()> on_failure);
 
 // Puts text on the clipboard as plain text; false when it was not placed.
 bool set_clipboard_text(std::string_view text);

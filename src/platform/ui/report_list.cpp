@@ -4,7 +4,10 @@
 // end, so filling hundreds of thousands of rows stays quick.
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 
@@ -45,7 +48,7 @@ public:
         if (!index.isValid()) {
             return {};
         }
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (role == Qt::DisplayRole) {
             return to_qstring(cell(index.row(), index.column()));
         }
         if (role == Qt::TextAlignmentRole) {
@@ -188,6 +191,37 @@ private:
 
 namespace {
 
+// A cell too narrow for its text shows it cut with "…"; resting the pointer on it shows
+// the whole text. It is escaped, so a match such as "<b>" is shown as typed, not as
+// markup; a cell that shows its whole text gets no tip.
+class CutCellTips : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room =
+            view->style()->subElementRect(QStyle::SE_ItemViewItemText, &shown, view).width();
+        const bool cut =
+            text.contains(QLatin1Char('\n')) || shown.fontMetrics.horizontalAdvance(text) > room;
+        if (!cut || text.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(),
+                           QStringLiteral("<p style='white-space:pre-wrap'>") +
+                               text.toHtmlEscaped() + QStringLiteral("</p>"),
+                           view->viewport(), option.rect);
+        return true;
+    }
+};
+
 QTreeView* make_view(QWidget* parent) {
     auto* view = new QTreeView(parent);
     view->setRootIsDecorated(false);
@@ -201,6 +235,7 @@ QTreeView* make_view(QWidget* parent) {
     view->setSortingEnabled(false);
     view->header()->setStretchLastSection(false);
     view->header()->setSectionsMovable(false);
+    view->setItemDelegate(new CutCellTips(view));
     return view;
 }
 

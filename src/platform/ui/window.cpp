@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -65,6 +66,16 @@ protected:
         if (modal_loop_ != nullptr) {
             modal_loop_->quit();
         }
+    }
+
+    // An Esc that no control used (edit boxes leave it alone) reaches the window.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+            owner_ != nullptr && owner_->on_escape) {
+            owner_->on_escape();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
     void showEvent(QShowEvent* event) override {
