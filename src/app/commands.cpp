@@ -90,6 +90,7 @@ void MainWindow::run_match() {
                                      选择框_全局.ticked()};
     const match::MatchRunOutcome outcome = match::run_expression(regex, input);
     状态条1.set_part_text(kMessagePart, outcome.status);
+    check_expression();
     if (outcome.match_count > 0) {
         for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
             list.append_column({c.title, c.width, ui::Align::left});

@@ -200,6 +200,8 @@ void MainWindow::wire_events() {
     按钮_生成.on_click = [this] { ask_and_generate_code(); };
     按钮_教程.on_click = [this] { open_tutorial(); };
     编辑框_表达式.on_key_down = [this](const ui::KeyPress& key) { select_all_expression(key); };
+    expression_marker_ =
+        std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
 
     按钮7.on_click = [this] { load_from_file(); };
     按钮8.on_click = [this] { load_from_url(); };

@@ -10,6 +10,7 @@
 #include "platform/http.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/error_marker.h"
 #include "source/file_dialog_object.h"
 
 namespace xlt::app {
@@ -58,6 +59,9 @@ public:
     // later_commands.cpp). ----------------------------------------------------------------
     void generate_expression();
     void run_match();
+    // Marks where the expression is invalid and why (underline and tooltip), or clears
+    // the mark when it is valid; runs no match.
+    void check_expression();
     void ask_and_generate_code();
     void generate_code();
     void copy_code();
@@ -141,6 +145,7 @@ private:
 
     std::filesystem::path run_directory_;
     http::GetOptions download_options_;
+    std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
     // Declared last, so it goes first: a load still running is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;

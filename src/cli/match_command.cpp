@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "match/expression_check.h"
 #include "match/regex_object.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
     "Files are UTF-8 unless --encoding gbk; TEXT is UTF-8. Prints one JSON object:\n"
     "{\"ok\": true, \"count\": N, \"groups\": M, \"matches\": [{\"text\": ..., \"groups\": "
     "[...]}, ...]}\n"
+    "An invalid expression adds \"error\": {\"kind\": \"syntax\", \"offset\": N, \"message\": "
+    "...},\n"
+    "N counting characters of the expression from 0.\n"
     "Exit status: 0 the expression is valid, 1 it is not, 2 a usage or file error.\n";
 
 bool read_file(const std::string& path, std::string& bytes) {
@@ -176,6 +180,15 @@ int run_match(const Args& args, Streams& io) {
     const int count = re.match_count();
     const int groups = re.sub_match_count();
     std::string out = ok ? "{\"ok\": true" : "{\"ok\": false";
+    if (!ok) {
+        if (const auto error = match::syntax_error(pattern, case_sensitive, multiline, quotes)) {
+            out +=
+                ", \"error\": {\"kind\": \"syntax\", \"offset\": " + std::to_string(error->offset) +
+                ", \"message\": ";
+            append_json_string(out, codepage::gbk_to_utf8(error->message));
+            out += "}";
+        }
+    }
     out += ", \"count\": " + std::to_string(count) + ", \"groups\": " + std::to_string(groups) +
            ", \"matches\": [";
     for (int i = 1; i <= count; ++i) {

@@ -142,6 +142,39 @@ bool is_octal(char16_t c) {
     return c >= '0' && c <= '7';
 }
 
+// One unit as UTF-8, for messages (an unpaired surrogate shows as U+FFFD).
+std::string utf8_of(char32_t unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+        unit = 0xFFFD;
+    }
+    std::string s;
+    if (unit < 0x80) {
+        s += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        s += static_cast<char>(0xC0 | (unit >> 6));
+        s += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (unit >> 12));
+        s += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return s;
+}
+
+// Why "(?" followed by `k` and `next` is not a group of this syntax.
+std::string group_message(char16_t k, char16_t next) {
+    if (k == '<' && (next == '=' || next == '!')) {
+        return next == '=' ? "不支持后行断言 (?<=…)" : "不支持否定后行断言 (?<!…)";
+    }
+    if (k == '<' || k == 'P' || k == '\'') {
+        return "不支持命名分组";
+    }
+    if (k == 0) {
+        return "分组 (? 不完整";
+    }
+    return "不支持的分组写法 (?" + utf8_of(k) + "…)";
+}
+
 constexpr std::uint32_t kMaxRepeat = 65535;  // PCRE2's limit for a counted repeat
 constexpr int kMaxDepth = 200;               // nesting of parentheses
 // Far beyond what PCRE2 compiles; bounds the copies made of nested repeats.
@@ -160,13 +193,15 @@ public:
         SimpleNode root;
         disjunction(root);
         if (error_.empty() && pos_ < p_.size()) {
-            fail("unmatched ')'");
+            fail("unmatched ')'", "多余的右括号 )");
         }
         t.ok = error_.empty();
         if (t.ok && tail_ && !tail_->literal_sets.empty()) {
             rewrite_lazy_tail(*tail_);
         }
         t.error = error_;
+        t.error_offset = error_offset_;
+        t.error_message = error_message_;
         if (t.ok) {
             t.pattern = std::move(out_);
             t.groups = groups_;
@@ -216,12 +251,17 @@ private:
     };
 
     bool failed() const { return !error_.empty(); }
-    void fail(const char* why) {
+    // `why` for diagnostics, `message` (UTF-8) for the user, `at` the offending unit
+    // (the current one unless given).
+    void fail(const char* why, std::string message, std::size_t at = kHere) {
         if (error_.empty()) {
+            error_offset_ = at == kHere ? pos_ : at;
             error_ = why;
-            error_ += " at offset " + std::to_string(pos_);
+            error_ += " at offset " + std::to_string(error_offset_);
+            error_message_ = std::move(message);
         }
     }
+    static constexpr std::size_t kHere = static_cast<std::size_t>(-1);
     bool at_end() const { return pos_ >= p_.size(); }
     char16_t peek(std::size_t ahead = 0) const {
         return pos_ + ahead < p_.size() ? p_[pos_ + ahead] : 0;
@@ -363,16 +403,20 @@ private:
             return true;
         }
         if (q.max < q.min) {
-            fail("numbers out of order in {} quantifier");
+            std::string written;  // as the user wrote it, "{2,1}"
+            for (std::size_t i = pos_; i < p_.size() && (i == pos_ || p_[i - 1] != '}'); ++i) {
+                written += utf8_of(p_[i]);
+            }
+            fail("numbers out of order in {} quantifier", "量词 " + written + " 的范围颠倒");
             return false;
         }
         if (q.min > kMaxRepeat || (q.max != kUnbounded && q.max > kMaxRepeat)) {
-            fail("repeat count too large");
+            fail("repeat count too large", "量词的次数太大（最多 65535）");
             return false;
         }
         pos_ += q.length;
         if (quantifier_here().length != 0) {
-            fail("nothing to repeat");
+            fail("nothing to repeat", "数量词前没有可重复的内容");
             return false;
         }
         return true;
@@ -383,7 +427,7 @@ private:
         sequence.children.emplace_back().kind = kind;
         out_ += pcre;
         if (quantifier_here().length != 0) {
-            fail("nothing to repeat");
+            fail("nothing to repeat", "数量词前没有可重复的内容");
         }
     }
 
@@ -418,11 +462,11 @@ private:
             case '*':
             case '+':
             case '?':
-                fail("nothing to repeat");
+                fail("nothing to repeat", "数量词前没有可重复的内容");
                 return {};
             case '{':
                 if (quantifier_here().length != 0) {
-                    fail("nothing to repeat");
+                    fail("nothing to repeat", "数量词前没有可重复的内容");
                     return {};
                 }
                 break;
@@ -507,9 +551,10 @@ private:
     // False on an error.
     bool group_body(SimpleNode& node, GroupKind& kind, Shape& shape) {
         if (++depth_ > kMaxDepth) {
-            fail("parentheses nested too deeply");
+            fail("parentheses nested too deeply", "括号嵌套太深");
             return false;
         }
+        const std::size_t open_at = pos_;
         ++pos_;  // "("
         kind = GroupKind::capture;
         if (peek() == '?') {
@@ -521,7 +566,7 @@ private:
                 kind = GroupKind::lookahead;
                 out_ += k == '=' ? u"(?=" : u"(?!";
             } else {
-                fail("invalid group");
+                fail("invalid group", group_message(k, peek(2)), open_at);
                 return false;
             }
             pos_ += 2;
@@ -541,7 +586,7 @@ private:
             return false;
         }
         if (at_end() || peek() != ')') {
-            fail("missing ')'");
+            fail("missing ')'", "缺少右括号 )", open_at);
             return false;
         }
         ++pos_;
@@ -608,7 +653,7 @@ private:
         // of the last one set).
         const std::size_t end_at = pos_;
         if (out_.size() > kMaxOutput) {
-            fail("regular expression is too large");
+            fail("regular expression is too large", "表达式展开后太大", open_at);
             return {};
         }
         out_.resize(start);
@@ -822,7 +867,7 @@ private:
     void escape() {
         ++pos_;  // backslash
         if (at_end()) {
-            fail("\\ at end of pattern");
+            fail("\\ at end of pattern", "表达式末尾的 \\ 后面缺少字符", pos_ - 1);
             return;
         }
         const char16_t c = peek();
@@ -880,7 +925,7 @@ private:
         }
         ++pos_;
         if (at_end()) {
-            fail("\\ at end of pattern");
+            fail("\\ at end of pattern", "表达式末尾的 \\ 后面缺少字符", pos_ - 1);
             return false;
         }
         const char16_t e = peek();
@@ -908,6 +953,7 @@ private:
     }
 
     void char_class() {
+        const std::size_t open_at = pos_;
         ++pos_;  // "["
         bool negate = false;
         if (peek() == '^') {
@@ -917,13 +963,14 @@ private:
         RangeList ranges;
         for (;;) {
             if (at_end()) {
-                fail("missing ']'");
+                fail("missing ']'", "缺少右方括号 ]", open_at);
                 return;
             }
             if (peek() == ']') {
                 ++pos_;
                 break;
             }
+            const std::size_t range_at = pos_;
             ClassAtom a;
             if (!class_atom(a)) {
                 return;
@@ -940,7 +987,9 @@ private:
                     ranges.emplace_back('-', '-');
                     add(ranges, b);
                 } else if (a.unit > b.unit) {
-                    fail("range out of order in character class");
+                    fail("range out of order in character class",
+                         "字符类 [" + utf8_of(a.unit) + "-" + utf8_of(b.unit) + "] 的范围颠倒",
+                         range_at);
                     return;
                 } else {
                     ranges.emplace_back(a.unit, b.unit);
@@ -967,6 +1016,8 @@ private:
     int depth_ = 0;
     std::u16string out_;
     std::string error_;
+    std::size_t error_offset_ = 0;
+    std::string error_message_;
     std::optional<RangeList> atom_set_;  // the units the last atom matches, if it is one unit
     std::optional<LazyTail> tail_;
     bool simple_ = true;  // the tree being built covers the whole pattern

@@ -59,6 +59,8 @@ struct Translation {
     std::u16string pattern;            // PCRE2 syntax; compile with caseless mode under ignore-case
     std::uint32_t groups = 0;          // capturing groups, numbered as in the source pattern
     std::string error;                 // why the source pattern is not valid (for diagnostics)
+    std::size_t error_offset = 0;      // the unit of the source pattern at fault
+    std::string error_message;         // why, in Chinese for the user (UTF-8)
     std::optional<SimpleNode> simple;  // the pattern's tree, when it is that simple
     // When the pattern holds hidden groups (see the callout below): how many groups
     // PCRE2 counts, and for each user group (from 1) its PCRE2 numbers, of which the

@@ -1,0 +1,41 @@
+// Marks the place of an error in a multi-line edit box: the character at fault gets a
+// red wavy underline and the box's tooltip says why. It also tells its owner when the
+// user has paused typing, so that the text can be checked without running anything.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/text.h"
+
+class QTimer;
+
+namespace xlt::ui {
+
+class EditBox;
+
+class ErrorMarker {
+public:
+    // `box` is a multi-line box that outlives the marker. `on_pause` runs `pause_ms`
+    // after the last change of the box's text.
+    ErrorMarker(EditBox& box, std::function<void()> on_pause, int pause_ms = 300);
+    ~ErrorMarker();
+    ErrorMarker(const ErrorMarker&) = delete;
+    ErrorMarker& operator=(const ErrorMarker&) = delete;
+
+    // Underlines the character at `offset`, counted in characters of the box's text()
+    // (each of CR and LF counts one; past the end: the last character), and shows
+    // `message` (GBK) as the tooltip.
+    void mark(std::size_t offset, std::string_view message);
+    void clear();
+    bool marked() const { return marked_; }
+
+private:
+    EditBox& box_;
+    std::unique_ptr<QTimer> timer_;
+    bool marked_ = false;
+};
+
+}  // namespace xlt::ui
