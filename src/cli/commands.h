@@ -20,5 +20,6 @@ using Args = std::vector<std::string>;
 int run_generate(const Args&, Streams&);
 int run_code(const Args&, Streams&);
 int run_match(const Args&, Streams&);
+int run_replace(const Args&, Streams&);
 
 }  // namespace xlt::cli

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "platform/codepage.h"
+
+namespace xlt::cli {
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class ReplaceCommandTest : public ::testing::Test {
+protected:
+    Result run(const Args& args) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        Streams io{in, out, err};
+        const int status = run_replace(args, io);
+        return {status, out.str(), err.str()};
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_ = [] {
+        auto d =
+            std::filesystem::temp_directory_path() /
+            ("xlt-replace-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+};
+
+TEST_F(ReplaceCommandTest, ReplacesWithTheComponentsDollarRules) {
+    struct Case {
+        Args options;  // after --source-file
+        std::string source;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"--pattern", R"((\w+)@(\w+))", "--replacement", "$2 at $1"},
+         "me@home, you@work",
+         "home at me, work at you"},
+        {{"--pattern", "b", "--replacement", "[$`|$&|$']"}, "abc", "a[a|b|c]c"},
+        {{"--pattern", "a", "--replacement", "$$1 $0 $9 $"}, "xa", "x$1 $0 $9 $"},
+        // $10 when there are ten groups, else $1 and a "0".
+        {{"--pattern", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "--replacement", "$10|$1"},
+         "abcdefghij",
+         "j|a"},
+        {{"--pattern", "(a)", "--replacement", "$10"}, "a", "a0"},
+        {{"--pattern", "A", "--replacement", "x"}, "aA", "xx"},
+        {{"--pattern", "A", "--replacement", "x", "--case-sensitive"}, "aA", "ax"},
+        {{"--pattern", "a", "--replacement", "x", "--no-global"}, "aa", "xa"},
+        {{"--pattern", "^", "--replacement", "> ", "--multiline"}, "a\nb", "> a\n> b"},
+        {{"--pattern", "#引号", "--replacement", "'", "--quotes"}, "say \"中文\"", "say '中文'"},
+        {{"--pattern", "中.", "--replacement", "[$&]"}, "一中文二", "一[中文]二"},
+        {{"--pattern", "x", "--replacement", ""}, "", ""},
+        {{"--pattern", "x", "--replacement", "y"}, "abc", "abc"},
+    };
+    for (const Case& c : cases) {
+        Args args = {"--source-file", file("source.txt", c.source)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << c.options[1] << " " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.options[1];
+    }
+}
+
+TEST_F(ReplaceCommandTest, FilesAndEncodings) {
+    const std::string source = file("gbk.txt", codepage::utf8_to_gbk("价格：12 元"));
+    const std::string replacement = file("r.txt", codepage::utf8_to_gbk("<$&>"));
+    const Result r = run({"--pattern", R"(\d+)", "--replacement-file", replacement, "--source-file",
+                          source, "--encoding", "gbk"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(codepage::gbk_to_utf8(r.out), "价格：<12> 元");
+}
+
+TEST_F(ReplaceCommandTest, InvalidExpressionAndUsageErrors) {
+    const std::string source = file("s.txt", "abc");
+    Result r = run({"--pattern", "a(b", "--replacement", "x", "--source-file", source});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("1: 缺少右括号 )"), std::string::npos) << r.err;
+
+    const std::vector<Args> usage = {
+        {"--pattern", "a", "--source-file", source},
+        {"--replacement", "a", "--source-file", source},
+        {"--pattern", "a", "--replacement", "x"},
+        {"--pattern", "a", "--pattern", "b", "--replacement", "x", "--source-file", source},
+        {"--pattern", "a", "--replacement", "x", "--source-file", (dir_ / "none").string()},
+        {"--pattern", "a", "--replacement-file", "", "--source-file", source},
+        {"--pattern", "a", "--replacement", "x", "--source-file", source, "--encoding", "big5"},
+        {"--pattern", "a", "--replacement", "x", "--source-file", source, "--bogus"},
+        {"--pattern", "a", "--replacement"},
+    };
+    for (const Args& args : usage) {
+        r = run(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
+        EXPECT_NE(r.err, "") << args.back();
+    }
+}
+
+}  // namespace
+}  // namespace xlt::cli
