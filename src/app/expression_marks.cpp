@@ -1,6 +1,7 @@
-// The marking of an invalid expression in 编辑框_表达式.
+// The marking of an invalid expression in 编辑框_表达式, and its hover explanation.
 #include "app/main_window.h"
 #include "match/expression_check.h"
+#include "match/expression_explain.h"
 
 namespace xlt::app {
 
@@ -13,6 +14,13 @@ void MainWindow::check_expression() {
     } else {
         expression_marker_->clear();
     }
+}
+
+Text MainWindow::expression_tip(std::size_t offset) const {
+    return match::explanation_at(
+        match::explain_expression(编辑框_表达式.text(), 选择框_区分大小写.ticked(),
+                                  选择框_多行模式.ticked(), /*quote_substitution=*/true),
+        offset);
 }
 
 }  // namespace xlt::app

@@ -202,6 +202,8 @@ void MainWindow::wire_events() {
     编辑框_表达式.on_key_down = [this](const ui::KeyPress& key) { select_all_expression(key); };
     expression_marker_ =
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
+    expression_tips_ = std::make_unique<ui::HoverTips>(
+        编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
 
     按钮7.on_click = [this] { load_from_file(); };
     按钮8.on_click = [this] { load_from_url(); };

@@ -62,6 +62,9 @@ public:
     // Marks where the expression is invalid and why (underline and tooltip), or clears
     // the mark when it is valid; runs no match.
     void check_expression();
+    // What the construct at character `offset` of the expression means; empty when the
+    // expression is not valid.
+    Text expression_tip(std::size_t offset) const;
     void ask_and_generate_code();
     void generate_code();
     void copy_code();
@@ -146,6 +149,7 @@ private:
     std::filesystem::path run_directory_;
     http::GetOptions download_options_;
     std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
+    std::unique_ptr<ui::HoverTips> expression_tips_;
     // Declared last, so it goes first: a load still running is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;

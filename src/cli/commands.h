@@ -21,5 +21,6 @@ int run_generate(const Args&, Streams&);
 int run_code(const Args&, Streams&);
 int run_match(const Args&, Streams&);
 int run_replace(const Args&, Streams&);
+int run_explain(const Args&, Streams&);
 
 }  // namespace xlt::cli

@@ -19,6 +19,7 @@ const std::vector<Command> kCommands = {
     {"generate", xlt::cli::run_generate, "an expression from a sample text and its targets"},
     {"code", xlt::cli::run_code, "Easy Language code that applies an expression"},
     {"match", xlt::cli::run_match, "the matches of an expression in a source file"},
+    {"explain", xlt::cli::run_explain, "what each construct of an expression means"},
     {"replace", xlt::cli::run_replace, "a source file with the matches of an expression replaced"},
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -15,6 +17,19 @@ struct SyntaxError {
     std::size_t offset = 0;
     Text message;  // short, in Chinese (GBK)
 };
+
+// The expression as the component gets it (up to its first NUL, "#引号" replaced when
+// asked), and where each of its units was written.
+struct WrittenPattern {
+    std::u16string units;
+    std::u16string written;               // as the user wrote it
+    std::vector<std::size_t> written_at;  // for each unit of `units`
+    // Where unit `unit` (or the end) was written.
+    std::size_t at(std::size_t unit) const {
+        return unit < written_at.size() ? written_at[unit] : written.size();
+    }
+};
+WrittenPattern written_pattern(const Text& pattern, bool quote_substitution);
 
 // Nullopt when the expression translates; options as for RegexObject::create.
 std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive, bool multiline,

@@ -202,6 +202,7 @@ public:
         t.error = error_;
         t.error_offset = error_offset_;
         t.error_message = error_message_;
+        t.constructs = std::move(constructs_);
         if (t.ok) {
             t.pattern = std::move(out_);
             t.groups = groups_;
@@ -262,9 +263,40 @@ private:
         }
     }
     static constexpr std::size_t kHere = static_cast<std::size_t>(-1);
+
+    // Records a construct that starts at `start` (none while a repeat is written again
+    // from the source); its index, or kHere.
+    std::size_t begin_construct(Construct::Kind kind, std::size_t start) {
+        if (quiet_ != 0) {
+            return kHere;
+        }
+        Construct& c = constructs_.emplace_back();
+        c.kind = kind;
+        c.start = start;
+        c.depth = static_cast<std::uint32_t>(depth_);
+        return constructs_.size() - 1;
+    }
+    void end_construct(std::size_t index, const Quantifier* q = nullptr) {
+        if (index == kHere || index >= constructs_.size()) {
+            return;
+        }
+        Construct& c = constructs_[index];
+        c.end = pos_;
+        c.quantifier_at = pos_ - (q ? q->length : 0);
+        if (q && q->length != 0) {
+            c.quantified = true;
+            c.min = q->min;
+            c.max = q->max;
+            c.lazy = q->lazy;
+        }
+    }
     bool at_end() const { return pos_ >= p_.size(); }
     char16_t peek(std::size_t ahead = 0) const {
         return pos_ + ahead < p_.size() ? p_[pos_ + ahead] : 0;
+    }
+    char16_t peek_at(std::size_t at) const { return at < p_.size() ? p_[at] : 0; }
+    static bool is_class_escape(char16_t c) {
+        return c == 'd' || c == 'D' || c == 'w' || c == 'W' || c == 's' || c == 'S';
     }
     bool has(std::size_t ahead) const { return pos_ + ahead < p_.size(); }
 
@@ -273,7 +305,9 @@ private:
         tree.kind = SimpleNode::Kind::alternation;
         Shape shape = alternative(tree.children.emplace_back());
         while (!failed() && !at_end() && peek() == '|') {
+            begin_construct(Construct::Kind::alternative, pos_);
             ++pos_;
+            end_construct(constructs_.size() - 1);
             tail_.reset();
             out_ += u'|';
             const Shape other = alternative(tree.children.emplace_back());
@@ -432,6 +466,7 @@ private:
     }
 
     Shape term(SimpleNode& sequence) {
+        const std::size_t term_at = pos_;
         const char16_t c = peek();
         if (c == '^' || c == '$' || c == '(' || (c == '\\' && (peek(1) == 'b' || peek(1) == 'B'))) {
             tail_.reset();  // an assertion or a group: not part of a literal tail
@@ -439,11 +474,16 @@ private:
         switch (c) {
             case '^':
                 ++pos_;
+                end_construct(begin_construct(
+                    multiline_ ? Construct::Kind::line_start : Construct::Kind::text_start,
+                    term_at));
                 assertion(multiline_ ? u"(?<![^\\x{a}\\x{d}])" : u"\\A", sequence,
                           multiline_ ? SimpleNode::Kind::line_start : SimpleNode::Kind::text_start);
                 return {true, 0};
             case '$':
                 ++pos_;
+                end_construct(begin_construct(
+                    multiline_ ? Construct::Kind::line_end : Construct::Kind::text_end, term_at));
                 assertion(multiline_ ? u"(?![^\\x{a}\\x{d}])" : u"\\z", sequence,
                           multiline_ ? SimpleNode::Kind::line_end : SimpleNode::Kind::text_end);
                 return {true, 0};
@@ -451,6 +491,9 @@ private:
                 if (peek(1) == 'b' || peek(1) == 'B') {
                     const bool boundary = peek(1) == 'b';
                     pos_ += 2;
+                    end_construct(begin_construct(boundary ? Construct::Kind::word_boundary
+                                                           : Construct::Kind::not_word_boundary,
+                                                  term_at));
                     assertion(boundary ? u"\\b" : u"\\B", sequence,  // ASCII word characters
                               boundary ? SimpleNode::Kind::word_boundary
                                        : SimpleNode::Kind::not_word_boundary);
@@ -475,6 +518,7 @@ private:
         }
         const std::size_t atom_start = out_.size();
         atom_set_.reset();
+        const std::size_t construct = begin_construct(Construct::Kind::literal, term_at);
         atom();
         if (failed()) {
             return {};
@@ -484,6 +528,25 @@ private:
         Quantifier q;
         if (!read_quantifier(q)) {
             return {};
+        }
+        if (construct != kHere) {
+            Construct& part = constructs_[construct];
+            if (c == '.') {
+                part.kind = Construct::Kind::any;
+            } else if (c == '[') {
+                part.kind = Construct::Kind::char_class;
+            } else if (!atom_set_) {
+                part.kind = Construct::Kind::back_reference;
+                part.group = last_back_reference_;
+            } else if (c == '\\' && is_class_escape(peek_at(term_at + 1))) {
+                part.kind = Construct::Kind::class_escape;
+            } else {
+                part.unit = last_unit_;
+            }
+            if (atom_set_) {
+                part.set = *atom_set_;
+            }
+            end_construct(construct, &q);
         }
         if (q.length != 0) {
             append_quantifier(q);
@@ -605,12 +668,24 @@ private:
         const std::uint32_t pcre_groups_before = pcre_groups_;
         GroupKind kind = GroupKind::capture;
         Shape body;
+        const std::size_t construct = begin_construct(Construct::Kind::capture, open_at);
         if (!group_body(sequence.children.emplace_back(), kind, body)) {
             return {};
         }
         Quantifier q;
         if (!read_quantifier(q)) {
             return {};
+        }
+        if (construct != kHere) {
+            Construct& part = constructs_[construct];
+            if (kind == GroupKind::capture) {
+                part.group = groups_before + 1;
+            } else {
+                part.kind = kind == GroupKind::plain      ? Construct::Kind::group
+                            : peek_at(open_at + 2) == '!' ? Construct::Kind::negative_lookahead
+                                                          : Construct::Kind::lookahead;
+            }
+            end_construct(construct, &q);
         }
         if (kind == GroupKind::lookahead || q.length != 0) {
             simple_ = false;
@@ -670,7 +745,9 @@ private:
             groups_ = groups_before;
             GroupKind k = GroupKind::capture;
             Shape s;
+            ++quiet_;
             group_body(unused, k, s);
+            --quiet_;
         };
         auto callout = [&](const std::string& text) {
             const std::string c = "(?C\"" + text + "\")";
@@ -759,6 +836,7 @@ private:
     }
 
     void literal(char32_t c) {
+        last_unit_ = c;
         atom_set_ = RangeList{{c, c}};
         if (ignore_case_ && is_letter(static_cast<char16_t>(c))) {
             atom_set_ = RangeList{{c | 0x20, c | 0x20}, {c & ~0x20u, c & ~0x20u}};
@@ -905,6 +983,7 @@ private:
     // than once refers to the copy set last.
     void back_reference(std::uint32_t n) {
         saw_back_reference_ = true;
+        last_back_reference_ = n;
         const std::vector<std::uint32_t>& slots = slots_[n];
         std::string s = "(?:";
         for (std::size_t i = slots.size(); i-- > 1;) {
@@ -1017,6 +1096,10 @@ private:
     std::u16string out_;
     std::string error_;
     std::size_t error_offset_ = 0;
+    std::vector<Construct> constructs_;
+    int quiet_ = 0;  // while above 0, a repeat is written again: nothing is recorded
+    std::uint32_t last_back_reference_ = 0;
+    char32_t last_unit_ = 0;
     std::string error_message_;
     std::optional<RangeList> atom_set_;  // the units the last atom matches, if it is one unit
     std::optional<LazyTail> tail_;

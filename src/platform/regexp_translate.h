@@ -54,14 +54,51 @@ struct SimpleNode {
     std::uint32_t group = 0;
 };
 
+// One construct of the source pattern as the parser read it, for explaining the
+// pattern to its writer. Offsets are in units of the source pattern; a construct's
+// parts follow it with a greater depth.
+struct Construct {
+    enum class Kind : std::uint8_t {
+        literal,         // unit: the character (a plain one or an escape such as \n)
+        any,             // "."
+        class_escape,    // \d \D \w \W \s \S
+        char_class,      // [...]; set: what it matches
+        back_reference,  // group: the group referred to
+        capture,         // (...); group: its number
+        group,           // (?:...)
+        lookahead,       // (?=...)
+        negative_lookahead,
+        text_start,
+        text_end,
+        line_start,
+        line_end,
+        word_boundary,
+        not_word_boundary,
+        alternative,  // "|"
+    };
+    Kind kind = Kind::literal;
+    std::size_t start = 0;
+    std::size_t end = 0;            // past the construct and its quantifier
+    std::size_t quantifier_at = 0;  // where its quantifier starts (`end` without one)
+    std::uint32_t depth = 0;
+    std::uint32_t group = 0;
+    char32_t unit = 0;
+    RangeList set;
+    bool quantified = false;
+    std::uint32_t min = 1;
+    std::uint32_t max = 1;
+    bool lazy = false;
+};
+
 struct Translation {
     bool ok = false;
-    std::u16string pattern;            // PCRE2 syntax; compile with caseless mode under ignore-case
-    std::uint32_t groups = 0;          // capturing groups, numbered as in the source pattern
-    std::string error;                 // why the source pattern is not valid (for diagnostics)
-    std::size_t error_offset = 0;      // the unit of the source pattern at fault
-    std::string error_message;         // why, in Chinese for the user (UTF-8)
-    std::optional<SimpleNode> simple;  // the pattern's tree, when it is that simple
+    std::u16string pattern;        // PCRE2 syntax; compile with caseless mode under ignore-case
+    std::uint32_t groups = 0;      // capturing groups, numbered as in the source pattern
+    std::string error;             // why the source pattern is not valid (for diagnostics)
+    std::size_t error_offset = 0;  // the unit of the source pattern at fault
+    std::string error_message;     // why, in Chinese for the user (UTF-8)
+    std::vector<Construct> constructs;  // in the order of the source, also when not ok
+    std::optional<SimpleNode> simple;   // the pattern's tree, when it is that simple
     // When the pattern holds hidden groups (see the callout below): how many groups
     // PCRE2 counts, and for each user group (from 1) its PCRE2 numbers, of which the
     // last one set holds its value. Empty when the numbers are the user's.

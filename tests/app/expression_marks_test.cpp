@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +110,53 @@ TEST_F(ExpressionMarksTest, TypingMarksAfterAPauseWithoutRunningAMatch) {
     QTest::keyClicks(box(), ")");
     ASSERT_TRUE(wait_until([&] { return mark().position == -1; }));
     EXPECT_EQ(mark().tooltip, "");
+}
+
+// The tooltip shown when the mouse rests on character `position` of the document.
+std::string hover(QPlainTextEdit* edit, int position) {
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position);
+    const QRect left = edit->cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QRect right = edit->cursorRect(cursor);
+    // The middle of the character, on its line.
+    const QPoint at((left.x() + (right.y() == left.y() ? right.x() : left.x() + 4)) / 2 + 1,
+                    left.center().y());
+    QToolTip::hideText();
+    QHelpEvent event(QEvent::ToolTip, at, edit->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(edit->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+}
+
+TEST_F(ExpressionMarksTest, HoverExplainsTheConstructUnderTheMouse) {
+    struct Case {
+        std::string expression;
+        int position;  // in the document
+        bool multiline;
+        std::string tip;
+    };
+    const std::vector<Case> cases = {
+        {R"(\d+)", 1, false, "\\d+ ：一个或多个数字（0-9）"},
+        {R"(a[\S\s]*?b)", 3, false, "[\\S\\s]*? ：任意字符（含换行），尽量少"},
+        {R"((a)(\d))", 3, false, "(…) ：第 2 个子匹配"},
+        {R"((a)(\d))", 5, false, "\\d ：数字（0-9）"},
+        {R"(\<a)", 0, false, "\\< ：字符 <（在此写法中不是单词边界）"},
+        {"a$", 1, false, "$ ：文本末尾（多行模式下也匹配每行末尾）"},
+        {"a$", 1, true, "$ ：每行末尾（多行模式）"},
+        {"中文|x", 2, false, "| ：或者（左右两边任选其一）"},
+        {"a\r\nb+", 2, false, "b+ ：一个或多个字符 b（不区分大小写）"},
+        {"#引号x", 1, false, "#引号 ：字符 \""},
+    };
+    for (const Case& c : cases) {
+        w().选择框_多行模式.set_ticked(c.multiline);
+        w().编辑框_表达式.set_text(gbk(c.expression));
+        EXPECT_EQ(hover(box(), c.position), c.tip) << c.expression;
+    }
+    // An invalid expression shows its error, not an explanation.
+    w().编辑框_表达式.set_text("(\\d+");
+    ASSERT_TRUE(wait_until([&] { return mark().position == 0; }));
+    const std::string tip = hover(box(), 1);
+    EXPECT_TRUE(tip.empty() || tip == "缺少右括号 )") << tip;
 }
 
 }  // namespace

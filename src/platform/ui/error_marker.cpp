@@ -1,9 +1,11 @@
 #include "platform/ui/error_marker.h"
 
+#include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/qt_text.h"
@@ -69,5 +71,52 @@ void ErrorMarker::clear() {
     }
     marked_ = false;
 }
+
+class HoverTips::Filter : public QObject {
+public:
+    Filter(QPlainTextEdit* edit, std::function<Text(std::size_t)> tip)
+        : edit_(edit), tip_(std::move(tip)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip || watched != edit_->viewport()) {
+            return false;
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QTextCursor cursor = edit_->cursorForPosition(help->pos());
+        int position = cursor.position();
+        // The cursor lands between characters: the one under the mouse is on its left
+        // when the mouse is left of it.
+        if (position > 0 && help->pos().x() < edit_->cursorRect(cursor).x()) {
+            --position;
+        }
+        const QString plain = edit_->toPlainText();
+        if (position >= plain.size()) {
+            return false;
+        }
+        std::size_t offset = 0;  // in characters of the text, CR LF counting two
+        for (int i = 0; i < position; ++i) {
+            offset += plain[i] == QChar('\n') ? 2 : 1;
+        }
+        const Text tip = tip_(offset);
+        if (tip.empty()) {
+            return false;
+        }
+        QToolTip::showText(help->globalPos(), to_qstring(tip), edit_->viewport());
+        return true;
+    }
+
+private:
+    QPlainTextEdit* edit_;
+    std::function<Text(std::size_t)> tip_;
+};
+
+HoverTips::HoverTips(EditBox& box, std::function<Text(std::size_t offset)> tip) {
+    if (QPlainTextEdit* edit = edit_of(box)) {
+        filter_ = std::make_unique<Filter>(edit, std::move(tip));
+        edit->viewport()->installEventFilter(filter_.get());
+    }
+}
+
+HoverTips::~HoverTips() = default;
 
 }  // namespace xlt::ui

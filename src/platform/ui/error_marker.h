@@ -1,4 +1,7 @@
-// Marks the place of an error in a multi-line edit box: the character at fault gets a
+// Marks in a multi-line edit box: the place of an error, and tips for what is under
+// the mouse.
+//
+// ErrorMarker marks the place of an error: the character at fault gets a
 // red wavy underline and the box's tooltip says why. It also tells its owner when the
 // user has paused typing, so that the text can be checked without running anything.
 #pragma once
@@ -36,6 +39,21 @@ private:
     EditBox& box_;
     std::unique_ptr<QTimer> timer_;
     bool marked_ = false;
+};
+
+// Shows, when the mouse rests on a character of a multi-line box, the tip its owner
+// gives for that character (counted as for ErrorMarker::mark); an empty tip leaves the
+// box's own tooltip.
+class HoverTips {
+public:
+    HoverTips(EditBox& box, std::function<Text(std::size_t offset)> tip);
+    ~HoverTips();
+    HoverTips(const HoverTips&) = delete;
+    HoverTips& operator=(const HoverTips&) = delete;
+
+private:
+    class Filter;
+    std::unique_ptr<Filter> filter_;
 };
 
 }  // namespace xlt::ui
