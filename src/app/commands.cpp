@@ -91,6 +91,8 @@ void MainWindow::run_match() {
     const match::MatchRunOutcome outcome = match::run_expression(regex, input);
     状态条1.set_part_text(kMessagePart, outcome.status);
     check_expression();
+    last_run_ = regex;
+    last_run_source_ = input.source;
     if (outcome.match_count > 0) {
         for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
             list.append_column({c.title, c.width, ui::Align::left});

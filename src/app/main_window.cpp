@@ -204,6 +204,13 @@ void MainWindow::wire_events() {
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
+    result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
+    result_actions_->on_activate = [this](int row) { show_match_of_row(row); };
+    result_actions_->on_copy = [this] { copy_result_rows(true); };
+    结果右键_ =
+        std::make_unique<ui::PopupMenu>(窗口, "结果右键", gbk_list({"复制选中行", "复制全部结果"}));
+    结果右键_->on_choose = [this](int item) { copy_result_rows(item == 0); };
+    超级列表框_匹配结果.on_right_click = [this] { show_result_menu(); };
 
     按钮7.on_click = [this] { load_from_file(); };
     按钮8.on_click = [this] { load_from_url(); };

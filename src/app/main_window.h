@@ -7,10 +7,12 @@
 #include <filesystem>
 
 #include "codegen/code_generator.h"
+#include "match/regex_object.h"
 #include "platform/http.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/error_marker.h"
+#include "platform/ui/list_actions.h"
 #include "source/file_dialog_object.h"
 
 namespace xlt::app {
@@ -65,6 +67,13 @@ public:
     // What the construct at character `offset` of the expression means; empty when the
     // expression is not valid.
     Text expression_tip(std::size_t offset) const;
+    // Shows the page "源文本" with the match of result row `row` (from 0) selected.
+    void show_match_of_row(int row);
+    // "复制选中行" / "复制全部结果": the rows as tab-separated lines, after the two ticks
+    // above the list.
+    void copy_result_rows(bool selected_only);
+    void show_result_menu();
+    ui::PopupMenu& result_menu() { return *结果右键_; }
     void ask_and_generate_code();
     void generate_code();
     void copy_code();
@@ -150,6 +159,11 @@ private:
     http::GetOptions download_options_;
     std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
     std::unique_ptr<ui::HoverTips> expression_tips_;
+    // The last match run, for leading from a result row to its match.
+    RegexObject last_run_;
+    Text last_run_source_;
+    std::unique_ptr<ui::ListActions> result_actions_;
+    std::unique_ptr<ui::PopupMenu> 结果右键_;
     // Declared last, so it goes first: a load still running is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;

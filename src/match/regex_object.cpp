@@ -151,6 +151,26 @@ Text RegexObject::replace(const Text& replacement) const {
     return result ? to_text(*result) : Text();
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
+    std::int32_t match_index) const {
+    if (match_index < 1 || match_index > count_) {
+        return std::nullopt;
+    }
+    if (direct_) {
+        // Byte offsets: the characters before them are those their bytes decode to.
+        const std::size_t at = static_cast<std::size_t>(match_index - 1) * direct_stride_;
+        const std::string_view source = direct_->source();
+        const std::size_t start = gbk::decode(source.substr(0, direct_offsets_[at])).size();
+        const std::size_t length =
+            gbk::decode(
+                source.substr(direct_offsets_[at], direct_offsets_[at + 1] - direct_offsets_[at]))
+                .size();
+        return std::pair{start, start + length};
+    }
+    const RegExpMatch match = matches_->item(static_cast<std::size_t>(match_index - 1));
+    return std::pair{match.first_index(), match.first_index() + match.length()};
+}
+
 Text RegexObject::general_match_text(std::int32_t match_index) const {
     return to_text(matches_->item(match_index - 1).value());
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -71,6 +73,11 @@ public:
     }
     // The number of capturing groups, read from the first match; 0 without a match.
     std::int32_t sub_match_count() const { return groups_; }
+
+    // Where match `match_index` (from 1) lies in the source: its first character and
+    // the one after it, counting characters (a Chinese character is one, so are CR and
+    // LF). Nullopt when out of range.
+    std::optional<std::pair<std::size_t, std::size_t>> match_place(std::int32_t match_index) const;
 
 private:
     // Copies share the component and the collection and own their source text.

@@ -1,5 +1,6 @@
 #include "platform/ui/error_marker.h"
 
+#include <QColor>
 #include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -17,7 +18,31 @@ QPlainTextEdit* edit_of(EditBox& box) {
     return qobject_cast<QPlainTextEdit*>(box.widget());
 }
 
+// The document holds one character where the text has CR LF: the document position
+// of character `offset` of the text.
+int document_position(const QString& plain, std::size_t offset) {
+    qsizetype position = 0;
+    for (std::size_t chars = 0; position < plain.size() && chars < offset; ++position) {
+        chars += plain[position] == QChar('\n') ? 2 : 1;
+    }
+    return static_cast<int>(position);
+}
+
 }  // namespace
+
+void select_characters(EditBox& box, std::size_t start, std::size_t end) {
+    QPlainTextEdit* edit = edit_of(box);
+    if (!edit) {
+        return;
+    }
+    const QString plain = edit->toPlainText();
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(document_position(plain, start));
+    cursor.setPosition(document_position(plain, end), QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    edit->setFocus();
+}
 
 ErrorMarker::ErrorMarker(EditBox& box, std::function<void()> on_pause, int pause_ms)
     : box_(box), timer_(std::make_unique<QTimer>()) {
@@ -37,12 +62,8 @@ void ErrorMarker::mark(std::size_t offset, std::string_view message) {
     if (!edit) {
         return;
     }
-    // The document holds one character where the text has CR LF.
     const QString plain = edit->toPlainText();
-    qsizetype position = 0;
-    for (std::size_t chars = 0; position < plain.size() && chars < offset; ++position) {
-        chars += plain[position] == QChar('\n') ? 2 : 1;
-    }
+    qsizetype position = document_position(plain, offset);
     if (position >= plain.size()) {
         position = plain.size() - 1;
     }
@@ -54,6 +75,9 @@ void ErrorMarker::mark(std::size_t offset, std::string_view message) {
         underline.cursor.setPosition(static_cast<int>(position) + 1, QTextCursor::KeepAnchor);
         underline.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
         underline.format.setUnderlineColor(Qt::red);
+        // Small fonts put the wave below the line, where it is clipped: a pale red ground
+        // keeps the place visible.
+        underline.format.setBackground(QColor(255, 215, 215));
         selections.append(underline);
     }
     edit->setExtraSelections(selections);

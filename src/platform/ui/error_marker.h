@@ -41,6 +41,10 @@ private:
     bool marked_ = false;
 };
 
+// Selects characters [start, end) of a multi-line box (counted as for
+// ErrorMarker::mark), scrolls them into view and gives the box the focus.
+void select_characters(EditBox& box, std::size_t start, std::size_t end);
+
 // Shows, when the mouse rests on a character of a multi-line box, the tip its owner
 // gives for that character (counted as for ErrorMarker::mark); an empty tip leaves the
 // box's own tooltip.

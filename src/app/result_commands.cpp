@@ -1,0 +1,54 @@
+// From the result list to the source: a row leads to its match, and the copy commands.
+#include "app/gbk.h"
+#include "app/main_window.h"
+#include "codegen/code_generator.h"
+#include "match/result_copy.h"
+#include "platform/ui/dialogs.h"
+
+namespace xlt::app {
+namespace {
+
+constexpr int kSourcePage = 1;   // of 高级选择夹_表达式匹配: "源文本"
+constexpr int kMessagePart = 1;  // of 状态条1
+
+}  // namespace
+
+void MainWindow::show_match_of_row(int row) {
+    const auto place = last_run_.match_place(row + 1);
+    // After an edit of the source the places of the run are no longer its matches.
+    if (!place || 编辑框_源文本.text() != last_run_source_) {
+        return;
+    }
+    高级选择夹_表达式匹配.set_current_page(kSourcePage);
+    ui::select_characters(编辑框_源文本, place->first, place->second);
+}
+
+void MainWindow::copy_result_rows(bool selected_only) {
+    const ui::ReportList& list = 超级列表框_匹配结果;
+    std::vector<int> rows;
+    if (selected_only) {
+        rows = result_actions_->selected_rows();
+    } else {
+        for (int r = 0; r < list.row_count(); ++r) {
+            rows.push_back(r);
+        }
+    }
+    std::vector<std::vector<Text>> cells;
+    cells.reserve(rows.size());
+    for (const int r : rows) {
+        std::vector<Text>& row = cells.emplace_back();
+        for (int c = 0; c < list.column_count(); ++c) {
+            row.push_back(list.cell(r, c));
+        }
+    }
+    const bool placed = !cells.empty() && ui::set_clipboard_text(match::rows_as_text(
+                                              cells, 选择框2.ticked(), 选择框3.ticked()));
+    状态条1.set_part_text(kMessagePart,
+                          placed ? codegen::copy_succeeded_text() : codegen::copy_failed_text());
+}
+
+void MainWindow::show_result_menu() {
+    结果右键_->popup(ui::mouse_position());
+}
+
+}  // namespace xlt::app

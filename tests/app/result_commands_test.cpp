@@ -1,0 +1,135 @@
+// From the result list to the source, and the copy commands of the list, on the real
+// widgets.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "gui_support.h"
+
+namespace xlt::app {
+namespace {
+
+using test::find;
+using test::utf8;
+
+class ResultCommandsTest : public test::WindowTest {
+protected:
+    void run(const std::string& expression, const std::string& source) {
+        w().编辑框_表达式.set_text(gbk(expression));
+        w().编辑框_源文本.set_text(gbk(source));
+        w().状态条1.set_part_text(1, "");
+        find<QAbstractButton>("按钮_匹配")->click();
+        for (int i = 0; i < 300 && w().状态条1.part_text(1).empty(); ++i) {
+            QTest::qWait(10);
+        }
+    }
+    QTreeView* list() { return find<QTreeView>("超级列表框_匹配结果"); }
+    QPlainTextEdit* source() { return find<QPlainTextEdit>("编辑框_源文本"); }
+    void double_click(int row) {
+        const QModelIndex index = list()->model()->index(row, 1);
+        list()->scrollTo(index);
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {},
+                           list()->visualRect(index).center());
+    }
+    std::string selected() {
+        return source()->textCursor().selectedText().replace(QChar(0x2029), "\n").toStdString();
+    }
+    std::string clipboard() { return QApplication::clipboard()->text().toStdString(); }
+    std::string status() { return utf8(w().状态条1.part_text(1)); }
+};
+
+TEST_F(ResultCommandsTest, DoubleClickOrEnterSelectsTheMatchInTheSource) {
+    // Chinese text and CR LF before the matches; the second expression is run by the
+    // general engine (a back reference), the first straight over the GBK text.
+    const std::string text = "价格：12 元\r\n中文 345\r\n\r\n第三 6789 and 77";
+    struct Case {
+        std::string expression;
+        std::vector<std::string> matches;
+    };
+    const std::vector<Case> cases = {
+        {R"(\d+)", {"12", "345", "6789", "77"}},
+        {R"((\d)\1|\d{3}|：\d+ 元\r\n中)", {"：12 元\n中", "345", "678", "77"}},
+    };
+    for (const Case& c : cases) {
+        run(c.expression, text);
+        ASSERT_EQ(list()->model()->rowCount(), static_cast<int>(c.matches.size())) << c.expression;
+        for (int row = 0; row < static_cast<int>(c.matches.size()); ++row) {
+            w().高级选择夹_表达式匹配.set_current_page(2);
+            double_click(row);
+            EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 1) << c.expression << " " << row;
+            EXPECT_EQ(selected(), c.matches[row]) << c.expression << " " << row;
+            EXPECT_EQ(source()->window()->focusWidget(), source()) << c.expression << " " << row;
+        }
+        // Enter on the current row.
+        w().高级选择夹_表达式匹配.set_current_page(2);
+        w().超级列表框_匹配结果.select_row(2);
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Return);
+        EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 1) << c.expression;
+        EXPECT_EQ(selected(), c.matches[2]) << c.expression;
+    }
+    // Once the source is edited, a row no longer leads into it.
+    run(R"(\d+)", text);
+    w().编辑框_源文本.set_text(gbk("1 22 333"));
+    w().高级选择夹_表达式匹配.set_current_page(2);
+    double_click(1);
+    EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 2);
+}
+
+TEST_F(ResultCommandsTest, CopyCommandsFollowTheTwoTicks) {
+    run(R"((\w)(\d+))", "a1 b22 c333");
+    struct Case {
+        bool no_number;
+        bool only_groups;
+        std::string all;
+        std::string selected;  // rows 0 and 2
+    };
+    const std::vector<Case> cases = {
+        {true, false, "a1\ta\t1\r\nb22\tb\t22\r\nc333\tc\t333\r\n", "a1\ta\t1\r\nc333\tc\t333\r\n"},
+        {false, false, "1\ta1\ta\t1\r\n2\tb22\tb\t22\r\n3\tc333\tc\t333\r\n",
+         "1\ta1\ta\t1\r\n3\tc333\tc\t333\r\n"},
+        {true, true, "a\t1\r\nb\t22\r\nc\t333\r\n", "a\t1\r\nc\t333\r\n"},
+        {false, true, "a\t1\r\nb\t22\r\nc\t333\r\n", "a\t1\r\nc\t333\r\n"},
+    };
+    EXPECT_TRUE(w().选择框2.ticked());  // as at start
+    EXPECT_FALSE(w().选择框3.ticked());
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.no_number) + "/" + std::to_string(c.only_groups);
+        w().选择框2.set_ticked(c.no_number);
+        w().选择框3.set_ticked(c.only_groups);
+        QApplication::clipboard()->clear();
+        w().状态条1.set_part_text(1, "");
+        w().result_menu().choose(1);
+        EXPECT_EQ(clipboard(), c.all) << what;
+        EXPECT_EQ(status(), "复制成功") << what;
+
+        list()->clearSelection();
+        list()->selectionModel()->select(list()->model()->index(0, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list()->selectionModel()->select(list()->model()->index(2, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::clipboard()->clear();
+        w().result_menu().choose(0);
+        EXPECT_EQ(clipboard(), c.selected) << what;
+        QApplication::clipboard()->clear();
+        w().状态条1.set_part_text(1, "");
+        list()->setFocus();
+        QTest::keySequence(list(), QKeySequence::Copy);
+        EXPECT_EQ(clipboard(), c.selected) << what;
+        EXPECT_EQ(status(), "复制成功") << what;
+    }
+    // Nothing selected: nothing to copy.
+    list()->clearSelection();
+    w().result_menu().choose(0);
+    EXPECT_EQ(status(), "复制失败");
+}
+
+}  // namespace
+}  // namespace xlt::app
