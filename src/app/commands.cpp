@@ -1,7 +1,10 @@
 // The main window's commands that hand their work to the generator, the match run, the
 // code generator and the source loading: each reads its controls, calls the pure
 // function that does the work, and writes the result back into the controls.
+#include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gbk.h"
@@ -10,6 +13,8 @@
 #include "generator/generate.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
+#include "platform/regex_budget.h"
+#include "platform/ui/background.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/file_dialogs.h"
 #include "source/file_dialog_object.h"
@@ -67,31 +72,93 @@ void MainWindow::generate_expression() {
 
 // --- Match run -------------------------------------------------------------------------
 
-void MainWindow::run_match() {
+// A run gets this long before it fails as too slow; the busy state shows from
+// kBusyAfter on, its elapsed time counted every kBusyTick.
+constexpr auto kMatchDeadline = std::chrono::seconds(5);
+constexpr auto kBusyAfter = std::chrono::milliseconds(300);
+constexpr int kBusyTickMs = 100;
+
+struct MainWindow::MatchRun {
+    explicit MatchRun(match::MatchRunInput in) : input(std::move(in)) {}
+    const match::MatchRunInput input;
+    RunBudget budget{kMatchDeadline};
     RegexObject regex;
+    match::MatchRunOutcome outcome;  // written by the run's thread, read after it
+};
+
+void MainWindow::run_match() {
+    if (match_task_.running()) {
+        cancel_match();  // 匹配 again while a run goes on
+        return;
+    }
     高级选择夹_表达式匹配.set_current_page(kResultsPage);
     ui::ReportList& list = 超级列表框_匹配结果;
-    // One redraw for the whole fill: a run can list hundreds of thousands of rows.
     list.begin_update();
     list.delete_all_rows();
     list.set_columns(to_columns(match::base_result_columns()));
+    list.end_update();
+    list.set_empty_text({});
+    状态条1.set_part_tool_tip(kMessagePart, {});
 
-    const match::MatchRunInput input{编辑框_表达式.text(), 编辑框_源文本.text(),
-                                     选择框_区分大小写.ticked(), 选择框_多行模式.ticked(),
-                                     选择框_全局.ticked()};
-    const match::MatchRunOutcome outcome = match::run_expression(regex, input);
+    // Saved first: the texts are safe whatever happens to the program during the run.
+    save_state_if_changed();
+    auto run = std::make_shared<MatchRun>(
+        match::MatchRunInput{saved_.expression, saved_.source, 选择框_区分大小写.ticked(),
+                             选择框_多行模式.ticked(), 选择框_全局.ticked()});
+    match_ = run;
+    match_started_ = std::chrono::steady_clock::now();
+    match_busy_timer_.start(kBusyTickMs, true);
+    match_task_.start(
+        [run] { run->outcome = match::run_expression(run->regex, run->input, run->budget); },
+        [this, run] { finish_match(*run); });
+}
+
+void MainWindow::cancel_match() {
+    if (match_) {
+        match_->budget.cancel();
+    }
+}
+
+void MainWindow::show_match_busy() {
+    const auto elapsed = std::chrono::steady_clock::now() - match_started_;
+    if (elapsed < kBusyAfter) {
+        return;
+    }
+    ui::set_busy_cursor(true);
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+    状态条1.set_part_text(kMessagePart, gbk("正在匹配… " + std::to_string(tenths / 10) + "." +
+                                            std::to_string(tenths % 10) + " 秒"));
+}
+
+void MainWindow::finish_match(MatchRun& run) {
+    match_busy_timer_.stop();
+    ui::set_busy_cursor(false);
+    match_.reset();
+    const match::MatchRunOutcome& outcome = run.outcome;
+    ui::ReportList& list = 超级列表框_匹配结果;
     状态条1.set_part_text(kMessagePart, outcome.status);
-    if (outcome.match_count > 0) {
-        for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
-            list.append_column({c.title, c.width, ui::Align::left});
-        }
-        for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
-            const int row = list.append_row();
-            list.set_cell(row, 0, std::to_string(i));
-            list.set_cell(row, 1, regex.match_text(i));
-            for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
-                list.set_cell(row, k + 1, regex.sub_match_text(i, k));
-            }
+    // A run stopped by its budget or the engine's limits says why, in the list that
+    // stays empty; an invalid expression and no match stay silent.
+    if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
+        const Text reason = gbk(run_error_message(outcome.error));
+        list.set_empty_text(reason);
+        状态条1.set_part_tool_tip(kMessagePart, reason);
+    }
+    if (outcome.match_count == 0) {
+        return;
+    }
+    // One redraw for the whole fill: a run can list hundreds of thousands of rows.
+    list.begin_update();
+    for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
+        list.append_column({c.title, c.width, ui::Align::left});
+    }
+    for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
+        const int row = list.append_row();
+        list.set_cell(row, 0, std::to_string(i));
+        list.set_cell(row, 1, run.regex.match_text(i));
+        for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
+            list.set_cell(row, k + 1, run.regex.sub_match_text(i, k));
         }
     }
     list.end_update();

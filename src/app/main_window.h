@@ -4,8 +4,12 @@
 // no other state.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
+#include "app/state_files.h"
+#include "platform/ui/background.h"
 #include "platform/ui/controls.h"
 #include "source/file_dialog_object.h"
 
@@ -32,6 +36,9 @@ public:
     void layout_controls();
     void restore_state();
     void save_state();
+    // Writes the state files when the texts or the target list changed since they were
+    // last written or read, so that a program killed later loses nothing typed before.
+    void save_state_if_changed();
 
     // --- Tool bar and side commands ----------------------------------------------------
     void handle_tool_bar_click(int index);
@@ -54,7 +61,12 @@ public:
     // loading: wired to their controls, their work is done elsewhere (see
     // later_commands.cpp). ----------------------------------------------------------------
     void generate_expression();
+    // Starts the match run off the GUI thread, or, while one is under way, cancels it.
     void run_match();
+    void cancel_match();
+    bool match_running() const { return match_task_.running(); }
+    // Handles events until the run under way has ended and shown its result.
+    void wait_for_match() const { match_task_.wait(); }
     void ask_and_generate_code();
     void generate_code();
     void copy_code();
@@ -122,8 +134,17 @@ public:
 
 private:
     void wire_events();
+    SavedState current_state() const;
+    struct MatchRun;
+    void show_match_busy();
+    void finish_match(MatchRun& run);
 
     std::filesystem::path run_directory_;
+    SavedState saved_;                 // as the state files hold it
+    std::shared_ptr<MatchRun> match_;  // the run under way
+    std::chrono::steady_clock::time_point match_started_;
+    ui::Timer match_busy_timer_;
+    ui::BackgroundTask match_task_;  // last: its thread ends before anything else goes
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps

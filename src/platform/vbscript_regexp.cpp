@@ -15,19 +15,19 @@ namespace {
 
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
-// Bounds of one run. PCRE2 counts its match limit afresh at every start position, so
-// a search is made in calls that may each start a match only within a stretch of
-// positions, and the run's budget is looked at between calls. The stretch and the
-// limit of each position go together, so that one call does at most about kCallSteps
-// steps (a few milliseconds): a stretch that runs into the limit is tried again one
-// position at a time. A position alone first gets kPositionSteps (a fraction of a
-// second at worst), then, while the deadline leaves room, up to four times as many
-// again as the time left lets it do at the rate it went; without a deadline it gets
-// at most kMaxPositionSteps. A position that needs more ends the run as backtracking
-// too much. Heap and JIT stack limits leave room for a repeat over a few million units.
-constexpr std::uint32_t kPositionSteps = 10'000'000;
-constexpr std::uint32_t kMaxPositionSteps = 50'000'000;
-constexpr std::uint32_t kCallSteps = 5'000'000;
+// Bounds of one run. PCRE2 counts its match limit afresh at every start position and
+// can't be stopped inside a call, so a search is made in calls that may each start a
+// match only within a stretch of positions, and the run's budget is looked at between
+// calls. The stretch and the limit of each position go together, so that one call does
+// at most about kCallSteps steps: a stretch that runs into the limit is tried again one
+// position at a time. A position alone first gets kPositionSteps, then up to four times
+// as many again, as long as a call would take at most kMaxCallSeconds at the rate the
+// last one went (a cancel is never kept waiting longer). A position that needs more
+// ends the run as backtracking too much. A step costs 5 to 20 ns. Heap and JIT stack
+// limits leave room for a repeat over a few million units.
+constexpr std::uint32_t kPositionSteps = 4'000'000;
+constexpr std::uint32_t kCallSteps = 2'000'000;
+constexpr double kMaxCallSeconds = 0.12;
 constexpr std::size_t kMaxStretch = 1024;
 // Calls that found a match before the budget is looked at again (each ended at most
 // kCallSteps steps after the last look).
@@ -257,24 +257,20 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
         }
         if (rc == PCRE2_ERROR_MATCHLIMIT) {
             if (stretch == 1) {
-                // Again with more steps if the time left allows them at this call's rate.
-                std::uint64_t more = std::uint64_t{position_steps} * 4;
-                if (budget.has_deadline()) {
-                    const double took = std::max(
-                        1e-4,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - call_start)
-                            .count());
-                    const double left = std::chrono::duration<double>(budget.remaining()).count();
-                    more = std::min<std::uint64_t>(
-                        {more, static_cast<std::uint64_t>(position_steps / took * left / 2),
-                         std::numeric_limits<std::uint32_t>::max()});
-                } else {
-                    more = std::min<std::uint64_t>(more, kMaxPositionSteps);
-                }
+                // Again with more steps if a call with them stays short enough.
+                const double took = std::max(
+                    1e-6,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - call_start)
+                        .count());
+                const std::uint64_t more = std::min<std::uint64_t>(
+                    {std::uint64_t{position_steps} * 4,
+                     static_cast<std::uint64_t>(position_steps / took * kMaxCallSeconds),
+                     std::numeric_limits<std::uint32_t>::max()});
                 if (more <= position_steps) {
                     return fail(RunError::timeout);  // one position backtracks too much
                 }
                 position_steps = static_cast<std::uint32_t>(more);
+                unchecked_calls = kCallsBetweenChecks;
                 continue;
             }
             stretch = 1;  // again from the same start, one position with the full limit

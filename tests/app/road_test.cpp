@@ -82,7 +82,11 @@ private:
 
 class RoadTest : public test::WindowTest {
 protected:
-    void click(const char* button) { find<QAbstractButton>(button)->click(); }
+    // Clicks and waits for the match run it may have started.
+    void click(const char* button) {
+        find<QAbstractButton>(button)->click();
+        w().wait_for_match();
+    }
     std::string status() { return utf8(w().状态条1.part_text(1)); }
 
     std::vector<std::string> result_columns() {

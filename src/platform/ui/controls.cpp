@@ -365,6 +365,19 @@ Text StatusBar::part_text(int part) const {
     return to_text(static_cast<QLabel*>(parts_[part])->text());
 }
 
+void StatusBar::set_part_tool_tip(int part, std::string_view text) {
+    if (part >= 0 && part < part_count()) {
+        parts_[part]->setToolTip(to_qstring(text));
+    }
+}
+
+Text StatusBar::part_tool_tip(int part) const {
+    if (part < 0 || part >= part_count()) {
+        return {};
+    }
+    return to_text(parts_[part]->toolTip());
+}
+
 int StatusBar::part_count() const {
     return static_cast<int>(parts_.size());
 }

@@ -206,6 +206,9 @@ public:
     // Replaces the column set; rows keep the cells of the columns that remain.
     void set_columns(const std::vector<Column>& columns);
     void append_column(const Column& column);
+    // A line shown inside the list, over its empty rows (empty: none).
+    void set_empty_text(std::string_view text);
+    Text empty_text() const;
 
     // Between begin_update and end_update the list is not redrawn or told of each change;
     // use it around filling many rows. Calls nest.
@@ -217,6 +220,7 @@ public:
 private:
     class Model;
     Model* model_;
+    QWidget* empty_label_ = nullptr;
 };
 
 // A tab control, with page headers or without (then only the program switches pages).
@@ -271,6 +275,9 @@ public:
     StatusBar(Window& parent, const char* name, int height, const std::vector<int>& widths);
     void set_part_text(int part, std::string_view text);
     Text part_text(int part) const;
+    // The text shown while the pointer rests on the part.
+    void set_part_tool_tip(int part, std::string_view text);
+    Text part_tool_tip(int part) const;
     int part_count() const;
 
 private:
@@ -347,6 +354,8 @@ public:
     std::function<void()> on_resize;
     // The window is about to close for good; its controls still hold their content.
     std::function<void()> on_close;
+    // Esc pressed anywhere in the window (not taken by a control).
+    std::function<void()> on_escape;
 
     QWidget* widget() const { return host_; }
 

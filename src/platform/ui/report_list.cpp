@@ -5,7 +5,9 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/ui/controls.h"
@@ -307,6 +309,31 @@ void ReportList::append_column(const Column& column) {
     if (!model_->batching()) {
         view_of(widget())->header()->resizeSection(column_count() - 1, column.width);
     }
+}
+
+void ReportList::set_empty_text(std::string_view text) {
+    if (empty_label_ == nullptr) {
+        if (text.empty()) {
+            return;
+        }
+        QWidget* viewport = view_of(widget())->viewport();
+        auto* label = new QLabel(viewport);
+        label->setObjectName(widget()->objectName() + QStringLiteral("_empty_text"));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setStyleSheet(QStringLiteral("color: #b00000; padding: 6px;"));
+        auto* layout = new QVBoxLayout(viewport);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label, 0, Qt::AlignLeft | Qt::AlignTop);
+        empty_label_ = label;
+    }
+    auto* label = static_cast<QLabel*>(empty_label_);
+    label->setText(to_qstring(text));
+    label->setVisible(!text.empty());
+}
+
+Text ReportList::empty_text() const {
+    return empty_label_ ? to_text(static_cast<QLabel*>(empty_label_)->text()) : Text();
 }
 
 void ReportList::begin_update() {

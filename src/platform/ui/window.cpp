@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -111,6 +112,13 @@ Window::Window(const char* name, std::string_view title, int outer_width, int ou
     window_->setObjectName(QString::fromUtf8(name));
     window_->setWindowTitle(to_qstring(title));
     window_->resize(outer_width, outer_height);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, [this] {
+        if (on_escape) {
+            on_escape();
+        }
+    });
 }
 
 Window::~Window() {
