@@ -83,8 +83,31 @@ struct MainWindow::MatchRun {
     const match::MatchRunInput input;
     RunBudget budget{kMatchDeadline};
     RegexObject regex;
-    match::MatchRunOutcome outcome;  // written by the run's thread, read after it
+    // Written by the run's thread, read after it: the outcome and the result list's
+    // rows (made there too, so that the window only takes them over).
+    match::MatchRunOutcome outcome;
+    std::vector<std::vector<Text>> rows;
 };
+
+namespace {
+
+// The rows of the result list: number, match text, then each group's text.
+std::vector<std::vector<Text>> result_rows(const RegexObject& regex,
+                                           const match::MatchRunOutcome& outcome) {
+    std::vector<std::vector<Text>> rows(static_cast<std::size_t>(outcome.match_count));
+    for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
+        std::vector<Text>& cells = rows[static_cast<std::size_t>(i - 1)];
+        cells.reserve(static_cast<std::size_t>(outcome.group_count) + 2);
+        cells.push_back(std::to_string(i));
+        cells.push_back(regex.match_text(i));
+        for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
+            cells.push_back(regex.sub_match_text(i, k));
+        }
+    }
+    return rows;
+}
+
+}  // namespace
 
 void MainWindow::run_match() {
     if (match_task_.running()) {
@@ -109,7 +132,10 @@ void MainWindow::run_match() {
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
     match_task_.start(
-        [run] { run->outcome = match::run_expression(run->regex, run->input, run->budget); },
+        [run] {
+            run->outcome = match::run_expression(run->regex, run->input, run->budget);
+            run->rows = result_rows(run->regex, run->outcome);
+        },
         [this, run] { finish_match(*run); });
 }
 
@@ -153,14 +179,7 @@ void MainWindow::finish_match(MatchRun& run) {
     for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
         list.append_column({c.title, c.width, ui::Align::left});
     }
-    for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
-        const int row = list.append_row();
-        list.set_cell(row, 0, std::to_string(i));
-        list.set_cell(row, 1, run.regex.match_text(i));
-        for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
-            list.set_cell(row, k + 1, run.regex.sub_match_text(i, k));
-        }
-    }
+    list.append_rows(std::move(run.rows));
     list.end_update();
 }
 
@@ -197,14 +216,24 @@ void MainWindow::copy_code() {
 void MainWindow::load_from_file() {
     const std::optional<Text> path =
         source::choose_source_file(program_file_dialog(), ui::dialog_owner_handle(窗口));
-    if (!path) {
+    if (!path || load_task_.running()) {
         return;
     }
-    if (std::optional<Text> text = source::read_source_file(*path)) {
-        编辑框_源文本.set_text(*text);
-    } else {
-        状态条1.set_part_text(kMessagePart, source::read_file_failed_text());
-    }
+    // Read and laid out off the GUI thread: a page of megabytes takes a second there.
+    auto loaded = std::make_shared<std::unique_ptr<ui::PreparedText>>();
+    load_task_.start(
+        [loaded, path = *path] {
+            if (std::optional<Text> text = source::read_source_file(path)) {
+                *loaded = std::make_unique<ui::PreparedText>(*text);
+            }
+        },
+        [this, loaded] {
+            if (*loaded) {
+                编辑框_源文本.set_text(std::move(**loaded));
+            } else {
+                状态条1.set_part_text(kMessagePart, source::read_file_failed_text());
+            }
+        });
 }
 
 void MainWindow::load_from_url() {

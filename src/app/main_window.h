@@ -67,6 +67,11 @@ public:
     bool match_running() const { return match_task_.running(); }
     // Handles events until the run under way has ended and shown its result.
     void wait_for_match() const { match_task_.wait(); }
+    // The same for every piece of work a command left running (a match, a file read).
+    void wait_for_tasks() const {
+        match_task_.wait();
+        load_task_.wait();
+    }
     void ask_and_generate_code();
     void generate_code();
     void copy_code();
@@ -144,7 +149,9 @@ private:
     std::shared_ptr<MatchRun> match_;  // the run under way
     std::chrono::steady_clock::time_point match_started_;
     ui::Timer match_busy_timer_;
-    ui::BackgroundTask match_task_;  // last: its thread ends before anything else goes
+    // Last: their threads end before anything else goes.
+    ui::BackgroundTask load_task_;
+    ui::BackgroundTask match_task_;
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps

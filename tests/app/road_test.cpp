@@ -82,10 +82,10 @@ private:
 
 class RoadTest : public test::WindowTest {
 protected:
-    // Clicks and waits for the match run it may have started.
+    // Clicks and waits for the work it may have started.
     void click(const char* button) {
         find<QAbstractButton>(button)->click();
-        w().wait_for_match();
+        w().wait_for_tasks();
     }
     std::string status() { return utf8(w().状态条1.part_text(1)); }
 

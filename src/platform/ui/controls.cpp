@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QIcon>
@@ -10,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -253,6 +256,38 @@ void EditBox::set_text(std::string_view text) {
             cursor.mergeBlockFormat(centred);
             break;
         }
+    }
+}
+
+PreparedText::PreparedText(std::string_view text) {
+    auto* document = new QTextDocument();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setPlainText(to_qstring_lines(text));
+    document->setModified(false);
+    document->moveToThread(QCoreApplication::instance()->thread());
+    document_ = document;
+}
+
+PreparedText::~PreparedText() {
+    delete document_;
+}
+
+void EditBox::set_text(PreparedText&& text) {
+    auto* document = static_cast<QTextDocument*>(text.document_);
+    if (kind_ != Kind::multi_line && kind_ != Kind::multi_line_no_scroll) {
+        set_text(to_text_lines(document->toPlainText()));
+        return;
+    }
+    auto* edit = static_cast<QPlainTextEdit*>(widget());
+    QTextDocument* old = edit->document();
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    edit->setDocument(document);
+    document->setParent(edit);
+    text.document_ = nullptr;
+    if (old->parent() == edit) {
+        old->deleteLater();  // a document the box made itself
     }
 }
 

@@ -128,6 +128,20 @@ public:
     std::function<void()> on_click;
 };
 
+// A text laid out for a multi-line edit box away from the GUI thread (made on any
+// thread), so that a page of megabytes takes the box a moment instead of a second.
+class PreparedText {
+public:
+    explicit PreparedText(std::string_view text);
+    ~PreparedText();
+    PreparedText(const PreparedText&) = delete;
+    PreparedText& operator=(const PreparedText&) = delete;
+
+private:
+    friend class EditBox;
+    QObject* document_;  // handed to the GUI thread, owned until a box takes it
+};
+
 class EditBox : public Control {
 public:
     enum class Kind {
@@ -142,6 +156,8 @@ public:
     Text text() const;
     // Replaces the whole text; CR LF (or a lone LF) starts a new line.
     void set_text(std::string_view text);
+    // The same for a text prepared elsewhere (multi-line boxes take it over whole).
+    void set_text(PreparedText&& text);
     void select_all();
     // Runs before the edit box handles the key, which it still does.
     std::function<void(const KeyPress&)> on_key_down;
@@ -194,6 +210,9 @@ public:
     Column column(int index) const;
     // Appends an empty row and returns its number.
     int append_row();
+    // Appends rows made elsewhere (each its cells from column 0), in one step however
+    // many there are.
+    void append_rows(std::vector<std::vector<Text>> rows);
     // Sets a cell; false (and nothing changes) when the row or column does not exist.
     bool set_cell(int row, int column, std::string_view text);
     // Empty for a cell that does not exist.

@@ -101,6 +101,25 @@ public:
         return row;
     }
 
+    void append_rows(std::vector<std::vector<Text>> rows) {
+        if (rows.empty()) {
+            return;
+        }
+        const int first = static_cast<int>(rows_.size());
+        if (!batching()) {
+            beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+        }
+        if (rows_.empty()) {
+            rows_ = std::move(rows);
+        } else {
+            rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(rows.end()));
+        }
+        if (!batching()) {
+            endInsertRows();
+        }
+    }
+
     bool set_cell(int row, int column, std::string_view text) {
         if (!valid(row, column)) {
             return false;
@@ -254,6 +273,10 @@ Column ReportList::column(int index) const {
 
 int ReportList::append_row() {
     return model_->append_row();
+}
+
+void ReportList::append_rows(std::vector<std::vector<Text>> rows) {
+    model_->append_rows(std::move(rows));
 }
 
 bool ReportList::set_cell(int row, int column, std::string_view text) {
