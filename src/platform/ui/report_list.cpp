@@ -347,7 +347,8 @@ void ReportList::set_empty_text(std::string_view text) {
         label->setStyleSheet(QStringLiteral("color: #b00000; padding: 6px;"));
         auto* layout = new QVBoxLayout(viewport);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(label);
+        layout->addStretch(1);
         empty_label_ = label;
     }
     auto* label = static_cast<QLabel*>(empty_label_);
