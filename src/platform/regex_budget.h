@@ -44,8 +44,8 @@ public:
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit)));
     }
 
-    RunBudget(const RunBudget& other)
-        : deadline_(other.deadline_), cancel_(other.cancel_.load()), stop_(other.stop_.load()) {}
+    // Not copied: a copy would not hear of a cancel of the original.
+    RunBudget(const RunBudget&) = delete;
     RunBudget& operator=(const RunBudget&) = delete;
 
     // From any thread: runs under this budget stop soon after.

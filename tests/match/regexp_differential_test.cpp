@@ -288,8 +288,10 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
         GTEST_SKIP() << "Node.js ('node') is not on the PATH: the differential test against "
                         "ECMAScript's RegExp needs it (Debian package nodejs)";
     }
+    // Beside this source: found from the fixtures' folder, whatever folder the test runs
+    // in (the compiler may name this file relative to the build folder).
     const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "node_regexp.js").string();
+        (std::filesystem::path(XLT_FIXTURES).parent_path() / "match" / "node_regexp.js").string();
     PatternGenerator gen(20240531);
     std::vector<TestCase> cases;
     static const std::vector<std::string> flag_sets = {"", "g", "i", "m", "gi", "gm", "gim"};
