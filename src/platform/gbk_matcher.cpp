@@ -1340,19 +1340,28 @@ public:
           run_ends_(program.finders.size(), {1, 0}),
           budget_(budget) {}
 
-    bool over_budget() const { return work_ > kSearchBudget; }
-    // Starts a search; false when the run's budget is spent. The budget is looked at
-    // between searches, every kBudgetCheckSteps steps of them: one search is short
-    // anyway (past kSearchBudget steps the general engine takes over, and it looks at
-    // the budget itself).
-    bool new_search() {
-        earlier_work_ += work_ + 1;
-        work_ = 0;
-        if (earlier_work_ >= kBudgetCheckSteps) [[unlikely]] {
-            earlier_work_ = 0;
-            return !(budget_ && budget_->spent());
+    // Whether this search must stop: over its own step budget (the general engine takes
+    // over) or the run's budget spent (the run fails). Cheap until the next look.
+    bool over_budget() { return work_ > check_at_ && exhausted(); }
+    [[gnu::noinline]] bool exhausted() {
+        if (spent_ || work_ > kSearchBudget) {
+            return true;
         }
-        return true;
+        if (budget_ && budget_->spent()) {
+            spent_ = true;
+            return true;
+        }
+        check_at_ = std::min(work_ + kBudgetCheckSteps, kSearchBudget);
+        return false;
+    }
+    void new_search() {
+        earlier_work_ += work_;
+        work_ = 0;
+        check_at_ = kBudgetCheckSteps;
+        if (earlier_work_ >= kBudgetCheckSteps) {
+            earlier_work_ = 0;
+            spent_ = spent_ || (budget_ && budget_->spent());
+        }
     }
     std::size_t size() const { return n_; }
     std::uint32_t end() const { return end_; }
@@ -1365,7 +1374,8 @@ public:
     // match_start() and next_start() for it.
     template <typename Offsets>
     Outcome find(std::size_t start, Offsets& offsets, std::size_t limit = SIZE_MAX) {
-        if (!new_search()) {
+        new_search();
+        if (spent_) {
             return Outcome::over_budget;
         }
         std::size_t p = start;
@@ -1489,7 +1499,7 @@ public:
     // Counts one unit of work per call: the steps of one call are at most the program's
     // length (jumps only go forward), and every loop that repeats counts its own turns.
     bool match(std::uint32_t pc, std::size_t p) {
-        if (++work_ > kSearchBudget) {
+        if (++work_ > check_at_ && exhausted()) {
             return false;
         }
         for (;;) {
@@ -1679,8 +1689,10 @@ private:
     LineVector<std::pair<std::size_t, std::size_t>> run_ends_;   // per finder: (from, end)
     ScannerChoice chosen_;                                       // per scanner
     std::uint64_t work_ = 0;
-    std::uint64_t earlier_work_ = 0;  // of the searches since the last look at the budget
+    std::uint64_t check_at_ = kBudgetCheckSteps;  // work_ at the next look at the budgets
+    std::uint64_t earlier_work_ = 0;              // of searches since the last look
     const RunBudget* budget_;
+    bool spent_ = false;
     std::uint32_t end_ = 0;
     std::uint32_t match_start_ = 0;
 };
