@@ -1,5 +1,6 @@
 // xilitong-cli match: runs an expression over a source file through RegexObject with
 // the options of the window's match run and prints every match as JSON (UTF-8).
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -17,13 +18,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: xilitong-cli match (--pattern TEXT | --pattern-file FILE) --source-file FILE\n"
     "                          [--case-sensitive] [--multiline] [--no-global] [--quotes]\n"
-    "                          [--encoding utf-8|gbk]\n"
+    "                          [--encoding utf-8|gbk] [--timeout SECONDS]\n"
     "Runs the expression over the source text, ignoring case unless --case-sensitive,\n"
     "globally unless --no-global; with --quotes \"#引号\" stands for a double quote.\n"
-    "Files are UTF-8 unless --encoding gbk; TEXT is UTF-8. Prints one JSON object:\n"
+    "Files are UTF-8 unless --encoding gbk; TEXT is UTF-8. The run stops after --timeout\n"
+    "seconds (default 5, 0 for no limit). Prints one JSON object:\n"
     "{\"ok\": true, \"count\": N, \"groups\": M, \"matches\": [{\"text\": ..., \"groups\": "
     "[...]}, ...]}\n"
-    "Exit status: 0 the expression is valid, 1 it is not, 2 a usage or file error.\n";
+    "or, when the run failed, {\"ok\": false, \"error\": {\"kind\": K, \"message\": ...}, ...}\n"
+    "with K one of \"syntax\", \"timeout\", \"cancelled\", \"limit\".\n"
+    "Exit status: 0 the run succeeded, 1 it failed, 2 a usage or file error.\n";
 
 bool read_file(const std::string& path, std::string& bytes) {
     std::error_code error;
@@ -86,6 +90,7 @@ int run_match(const Args& args, Streams& io) {
     bool global_search = true;
     bool quotes = false;
     bool gbk = false;
+    double timeout_seconds = 5;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {
@@ -129,6 +134,20 @@ int run_match(const Args& args, Streams& io) {
                 io.err << "xilitong-cli match: unknown encoding '" << name << "' (utf-8 or gbk)\n";
                 return 2;
             }
+        } else if (a == "--timeout") {
+            std::string text;
+            if (!value(text)) {
+                return 2;
+            }
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e6) {
+                io.err << "xilitong-cli match: --timeout needs a number of seconds from 0 "
+                          "(no limit) up, not '"
+                       << text << "'\n";
+                return 2;
+            }
+            timeout_seconds = seconds;
         } else if (a == "--case-sensitive") {
             case_sensitive = true;
         } else if (a == "--multiline") {
@@ -172,10 +191,21 @@ int run_match(const Args& args, Streams& io) {
     }
 
     RegexObject re;
-    const bool ok = re.create(pattern, source, case_sensitive, multiline, global_search, quotes);
+    const RunBudget budget = RunBudget::seconds(timeout_seconds);
+    const bool ok =
+        re.create(pattern, source, case_sensitive, multiline, global_search, quotes, budget);
     const int count = re.match_count();
     const int groups = re.sub_match_count();
     std::string out = ok ? "{\"ok\": true" : "{\"ok\": false";
+    if (!ok) {
+        // A failed run without a reason of its own is still a failure, never "no match".
+        const RunError why = re.error() != RunError::none ? re.error() : RunError::limit;
+        out += ", \"error\": {\"kind\": ";
+        append_json_string(out, run_error_kind(why));
+        out += ", \"message\": ";
+        append_json_string(out, run_error_message(why));
+        out += "}";
+    }
     out += ", \"count\": " + std::to_string(count) + ", \"groups\": " + std::to_string(groups) +
            ", \"matches\": [";
     for (int i = 1; i <= count; ++i) {
