@@ -50,8 +50,6 @@ public:
         return true;
     }
 
-    bool is_char_start(std::size_t pos) const { return char_start_[pos] != 0; }
-
 private:
     void mark_char_starts(std::size_t from, std::size_t end) {
         for (std::size_t pos = from; pos < end;) {
@@ -157,13 +155,9 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
     std::sort(replacements.begin(), replacements.end(), by_start);
     Text expression;
     expression.reserve(sample.size() * 2);
+    // An untouched stretch is one region, whose characters count from its start.
     auto write_untouched = [&](std::size_t from, std::size_t to) {
-        for (std::size_t pos = from; pos < to; ++pos) {
-            if (untouched.is_char_start(pos) && is_escaped_metachar(sample[pos])) {
-                expression += '\\';
-            }
-            expression += sample[pos];
-        }
+        append_literal(expression, sample.substr(from, to - from));
     };
     std::size_t written = 0;
     for (const Replacement& r : replacements) {

@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 
@@ -17,6 +18,18 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 // Code page 936 as the system defines it: GBK plus the euro sign at 0x80.
 constexpr const char* kGbkName = "windows-936-2000";
 
+// Writes "?" for every character the code page lacks. ICU's own substitution skips
+// the default-ignorable ones (soft hyphen, zero-width space, direction marks ...),
+// which would make them vanish from a page without a trace.
+void substitute_every_character(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                                UChar32, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) {
+        return;  // reset, close, clone: nothing to write
+    }
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+}
+
 // One GBK converter per thread, opened on first use; opening one costs more than
 // converting a short text.
 UConverter* gbk_converter() {
@@ -25,6 +38,8 @@ UConverter* gbk_converter() {
         ConverterPtr c(ucnv_open(kGbkName, &status));
         if (U_SUCCESS(status)) {
             ucnv_setSubstChars(c.get(), "?", 1, &status);
+            ucnv_setFromUCallBack(c.get(), substitute_every_character, nullptr, nullptr, nullptr,
+                                  &status);
         }
         return c;
     }();
@@ -32,7 +47,9 @@ UConverter* gbk_converter() {
     return converter.get();
 }
 
-bool is_utf8(int codepage) { return codepage == kUtf8; }
+bool is_utf8(int codepage) {
+    return codepage == kUtf8;
+}
 
 }  // namespace
 
@@ -45,17 +62,15 @@ std::u16string to_utf16(std::string_view bytes, int codepage) {
     if (is_utf8(codepage)) {
         out.resize(bytes.size());  // UTF-8 never takes fewer bytes than UTF-16 units
         int32_t length = 0;
-        u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                             bytes.data(), static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr,
-                             &status);
+        u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
+                             static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr, &status);
         out.resize(U_SUCCESS(status) ? length : 0);
         return out;
     }
     UConverter* converter = gbk_converter();
     out.resize(bytes.size() + 1);  // a GBK character never takes more units than bytes
-    const int32_t length =
-        ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
-                      static_cast<int32_t>(bytes.size()), &status);
+    const int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                         bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     out.resize(U_SUCCESS(status) ? length : 0);
     return out;
 }
