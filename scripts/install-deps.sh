@@ -7,6 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libboost-regex-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libmimalloc-dev
     libgtest-dev libgmock-dev nodejs
+    clang libclang-rt-14-dev
     xvfb xauth fonts-arphic-uming fonts-wqy-microhei
 )
 
