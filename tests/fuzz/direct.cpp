@@ -82,13 +82,13 @@ std::string listed(const std::vector<std::uint32_t>& offsets) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzz::flagged(data, size, 2);
+    if (!input) {
         return 0;
     }
-    const unsigned flags = data[0];
-    const auto parts = fuzz::fields(data + 1, size - 1, 2);
-    const std::string_view pattern_bytes = parts[0];
-    const std::string_view text = parts[1];
+    const unsigned flags = input->flags;
+    const std::string_view pattern_bytes = input->fields[0];
+    const std::string_view text = input->fields[1];
     RegExp re;
     re.set_pattern(gbk::decode(pattern_bytes));
     re.set_ignore_case((flags & 1) != 0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,19 @@ inline std::vector<std::string_view> fields(const std::uint8_t* data, std::size_
     out.push_back(rest);
     out.resize(count);
     return out;
+}
+
+// An input that starts with a byte of flags, the fields after it as above.
+struct FlaggedInput {
+    unsigned flags = 0;
+    std::vector<std::string_view> fields;
+};
+inline std::optional<FlaggedInput> flagged(const std::uint8_t* data, std::size_t size,
+                                           std::size_t count) {
+    if (size == 0) {
+        return std::nullopt;
+    }
+    return FlaggedInput{data[0], fields(data + 1, size - 1, count)};
 }
 
 // Printable ASCII as it is, every other byte as \xHH.

@@ -18,11 +18,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace xlt;
     using fuzz::shown;
-    if (size == 0) {
+    const auto input = fuzz::flagged(data, size, 5);
+    if (!input) {
         return 0;
     }
-    const bool submatch = (data[0] & 1) != 0;
-    const auto parts = fuzz::fields(data + 1, size - 1, 5);
+    const bool submatch = (input->flags & 1) != 0;
+    const std::vector<std::string_view>& parts = input->fields;
     const std::string_view sample = parts[0];
     std::vector<TargetEntry> rows;
     std::string where = "sample '" + shown(sample) + "' sub-match " + std::to_string(submatch);

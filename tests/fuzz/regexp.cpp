@@ -80,13 +80,13 @@ bool same_match(const RegExpMatch& a, const RegExpMatch& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    const auto input = fuzz::flagged(data, size, 2);
+    if (!input) {
         return 0;
     }
-    const unsigned flags = data[0];
-    const auto parts = fuzz::fields(data + 1, size - 1, 2);
-    const std::string_view pattern_bytes = parts[0];
-    const std::string_view subject_bytes = parts[1];
+    const unsigned flags = input->flags;
+    const std::string_view pattern_bytes = input->fields[0];
+    const std::string_view subject_bytes = input->fields[1];
     const std::u16string pattern = gbk::decode(pattern_bytes);
     const std::u16string subject = gbk::decode(subject_bytes);
 
