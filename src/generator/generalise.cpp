@@ -278,10 +278,9 @@ std::optional<Text> generalise_long_piece_by_ends(std::string_view piece) {
         return std::nullopt;
     }
     // After a byte of 0x01-0x7F other than a space the marking of the tokeniser is in step
-    // (that byte always ends a character, alone or as a trail byte, and never starts
-    // one), the marked text ends in a space that is a character of its own, and the part
-    // before ends in a non-empty token, so the tokens of the parts are the tokens of the
-    // whole.
+    // (that byte is no lead byte, so it ends a character, alone or as a trail byte), the
+    // marked text ends in a space that is a character of its own, and the part before
+    // ends in a non-empty token, so the tokens of the parts are the tokens of the whole.
     auto can_cut_after = [&](std::size_t end) {
         const auto byte = static_cast<unsigned char>(piece[end - 1]);
         return byte >= 0x01 && byte <= 0x7F && byte != ' ';
