@@ -1,7 +1,7 @@
 // The converters against each other and against ICU: the fast GBK decoder and encoder
 // give what the converter gives; the UTF-8 to GBK conversion of pages gives, for every
-// character of the text, its GBK bytes or "?" where the code page lacks it (ICU, told
-// to stop at each missing character, is the reference); the general conversions agree
+// character of the text, its GBK bytes or "?" where the code page lacks it (ICU, one
+// character at a time, is the reference); the general conversions agree
 // with the shortcut; a text is well-formed GBK exactly when every lead byte starts a
 // character as text.h cuts them (0x80 and 0xFF are characters of their own).
 //
@@ -29,7 +29,8 @@ struct ConverterCloser {
 };
 
 // The GBK bytes of one code point, or "?" when the code page lacks it: ICU with the
-// stop callback, which reports every missing character, default-ignorable ones too.
+// stop callback, which fails on a missing character, or writes nothing for a
+// default-ignorable one.
 std::string reference_gbk(std::u16string_view character) {
     static const std::unique_ptr<UConverter, ConverterCloser> converter = [] {
         UErrorCode status = U_ZERO_ERROR;
