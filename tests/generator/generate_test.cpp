@@ -163,6 +163,18 @@ TEST(GenerateExpression, EscapesAfterABytesThatIsNoCharacter) {
     }
 }
 
+// A piece that matches the lead byte of a pair splits it; the rest of the pair then
+// starts a character, where a piece already searched for can now be found again.
+TEST(GenerateExpression, SearchesARepeatedPieceAgainAfterACharacterWasSplit) {
+    // Pieces "9D", "9E", "9E 9D J", "9D": "9E" takes the lead of the pair 9E 9D, and the
+    // last piece "9D" then finds the 9D left over.
+    const std::string sample = "\x9D\xFF\x9E\xFF\x9E\x9DJ\xFF\x9D";
+    const std::vector<TargetEntry> rows = {{"\xFF", G("通常方式")}};
+    const Text expression = generate_expression(sample, rows, true);
+    EXPECT_EQ(expression, generate_expression_plain(sample, rows, true));
+    EXPECT_EQ(expression, "\\uFFFD(.*?)\\uFFFD(.*?)\\uFFFD\\uFFFDJ(.*?)\\uFFFD");
+}
+
 // Random samples over characters that stress every step: spaces of both widths, line
 // breaks, special characters, ideographs, and stray lead bytes that shift the character
 // boundaries. Targets are cut from the sample at any byte, so they may split characters.
