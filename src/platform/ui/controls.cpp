@@ -305,14 +305,18 @@ void EditBox::set_text(PreparedText&& text) {
     }
     auto* edit = static_cast<QPlainTextEdit*>(widget());
     QTextDocument* old = edit->document();
+    // A document taken over earlier is the box's to delete. The one the box started with
+    // belongs to its text control, which deletes it in setDocument: read nothing of
+    // `old` after that call.
+    const bool taken_over_earlier = old->parent() == edit;
     document->setDefaultFont(old->defaultFont());
     document->setDefaultTextOption(old->defaultTextOption());
     document->setDocumentMargin(old->documentMargin());
     edit->setDocument(document);
     document->setParent(edit);
     text.document_ = nullptr;
-    if (old->parent() == edit) {
-        old->deleteLater();  // a document the box made itself
+    if (taken_over_earlier) {
+        old->deleteLater();
     }
 }
 
