@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
         // The whole command, as the user runs it.
         start = Clock::now();
         window.run_match();
+        window.wait_for_match();
         QApplication::processEvents();  // the list lays out and paints its first screen
         whole_ms = std::min(whole_ms, ms_since(start));
     }

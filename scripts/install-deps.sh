@@ -8,6 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n libboost-regex-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libmimalloc-dev
     libgtest-dev libgmock-dev nodejs
+    clang libclang-rt-14-dev
     xvfb xauth fonts-arphic-uming fonts-wqy-microhei
     help2man dpkg-dev file lintian desktop-file-utils
 )

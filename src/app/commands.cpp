@@ -1,6 +1,7 @@
 // The main window's commands that hand their work to the generator, the match run, the
 // code generator and the source loading: each reads its controls, calls the pure
 // function that does the work, and writes the result back into the controls.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "generator/checked_generate.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
+#include "platform/regex_budget.h"
+#include "platform/ui/background.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/file_dialogs.h"
 #include "source/file_dialog_object.h"
@@ -76,36 +79,117 @@ void MainWindow::generate_expression() {
 
 // --- Match run -------------------------------------------------------------------------
 
-void MainWindow::run_match() {
+// A run gets this long before it fails as too slow; the busy state shows from
+// kBusyAfter on, its elapsed time counted every kBusyTick.
+constexpr auto kMatchDeadline = std::chrono::seconds(5);
+constexpr auto kBusyAfter = std::chrono::milliseconds(300);
+constexpr int kBusyTickMs = 100;
+
+struct MainWindow::MatchRun {
+    explicit MatchRun(match::MatchRunInput in) : input(std::move(in)) {}
+    const match::MatchRunInput input;
+    RunBudget budget{kMatchDeadline};
     RegexObject regex;
+    // Written by the run's thread, read after it: the outcome and the result list's
+    // rows (made there too, so that the window only takes them over).
+    match::MatchRunOutcome outcome;
+    std::vector<std::vector<Text>> rows;
+};
+
+namespace {
+
+// The rows of the result list: number, match text, then each group's text.
+std::vector<std::vector<Text>> result_rows(const RegexObject& regex,
+                                           const match::MatchRunOutcome& outcome) {
+    std::vector<std::vector<Text>> rows(static_cast<std::size_t>(outcome.match_count));
+    for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
+        std::vector<Text>& cells = rows[static_cast<std::size_t>(i - 1)];
+        cells.reserve(static_cast<std::size_t>(outcome.group_count) + 2);
+        cells.push_back(std::to_string(i));
+        cells.push_back(regex.match_text(i));
+        for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
+            cells.push_back(regex.sub_match_text(i, k));
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+void MainWindow::run_match() {
+    if (match_task_.running()) {
+        cancel_match();  // 匹配 again while a run goes on
+        return;
+    }
     高级选择夹_表达式匹配.set_current_page(kResultsPage);
     ui::ReportList& list = 超级列表框_匹配结果;
-    // One redraw for the whole fill: a run can list hundreds of thousands of rows.
     list.begin_update();
     list.delete_all_rows();
     list.set_columns(to_columns(match::base_result_columns()));
+    list.end_update();
+    list.set_empty_text({});
+    状态条1.set_part_tool_tip(kMessagePart, {});
 
-    const match::MatchRunInput input{编辑框_表达式.text(), 编辑框_源文本.text(),
-                                     选择框_区分大小写.ticked(), 选择框_多行模式.ticked(),
-                                     选择框_全局.ticked()};
-    const match::MatchRunOutcome outcome = match::run_expression(regex, input);
+    // Saved first: the texts are safe whatever happens to the program during the run.
+    save_state_if_changed();
+    auto run = std::make_shared<MatchRun>(
+        match::MatchRunInput{saved_.expression, saved_.source, 选择框_区分大小写.ticked(),
+                             选择框_多行模式.ticked(), 选择框_全局.ticked()});
+    match_ = run;
+    match_started_ = std::chrono::steady_clock::now();
+    match_busy_timer_.start(kBusyTickMs, true);
+    match_task_.start(
+        [run] {
+            run->outcome = match::run_expression(run->regex, run->input, run->budget);
+            run->rows = result_rows(run->regex, run->outcome);
+        },
+        [this, run] { finish_match(*run); });
+}
+
+void MainWindow::cancel_match() {
+    if (match_) {
+        match_->budget.cancel();
+    }
+}
+
+void MainWindow::show_match_busy() {
+    const auto elapsed = std::chrono::steady_clock::now() - match_started_;
+    if (elapsed < kBusyAfter) {
+        return;
+    }
+    ui::set_busy_cursor(true);
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+    状态条1.set_part_text(kMessagePart, gbk("正在匹配… " + std::to_string(tenths / 10) + "." +
+                                            std::to_string(tenths % 10) + " 秒"));
+}
+
+void MainWindow::finish_match(MatchRun& run) {
+    match_busy_timer_.stop();
+    ui::set_busy_cursor(false);
+    match_.reset();
+    const match::MatchRunOutcome& outcome = run.outcome;
+    ui::ReportList& list = 超级列表框_匹配结果;
     状态条1.set_part_text(kMessagePart, outcome.status);
     check_expression();
-    last_run_ = regex;
-    last_run_source_ = input.source;
-    if (outcome.match_count > 0) {
-        for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
-            list.append_column({c.title, c.width, ui::Align::left});
-        }
-        for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
-            const int row = list.append_row();
-            list.set_cell(row, 0, std::to_string(i));
-            list.set_cell(row, 1, regex.match_text(i));
-            for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
-                list.set_cell(row, k + 1, regex.sub_match_text(i, k));
-            }
-        }
+    last_run_ = run.regex;
+    last_run_source_ = run.input.source;
+    // A run stopped by its budget or the engine's limits says why, in the list that
+    // stays empty; an invalid expression and no match stay silent.
+    if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
+        const Text reason = gbk(run_error_message(outcome.error));
+        list.set_empty_text(reason);
+        状态条1.set_part_tool_tip(kMessagePart, reason);
     }
+    if (outcome.match_count == 0) {
+        return;
+    }
+    // One redraw for the whole fill: a run can list hundreds of thousands of rows.
+    list.begin_update();
+    for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
+        list.append_column({c.title, c.width, ui::Align::left});
+    }
+    list.append_rows(std::move(run.rows));
     list.end_update();
 }
 
@@ -175,16 +259,27 @@ void MainWindow::load_from_file() {
     if (!path) {
         return;
     }
-    auto text = std::make_shared<std::optional<Text>>();
+    // Read, and laid out for the box, off the GUI thread: a page of megabytes takes a
+    // second there.
+    struct Loaded {
+        std::optional<Text> text;
+        std::unique_ptr<ui::PreparedText> prepared;
+    };
+    auto loaded = std::make_shared<Loaded>();
     start_load(
-        [path = *path, text](JobState& job) { *text = source::read_source_file(path, &job); },
+        [path = *path, loaded](JobState& job) {
+            loaded->text = source::read_source_file(path, &job);
+            if (loaded->text && !job.cancelled()) {
+                loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text);
+            }
+        },
         &source::reading_file_text,
-        [this, text](bool cancelled) {
+        [this, loaded](bool cancelled) {
             if (cancelled) {
                 状态条1.set_part_text(kMessagePart, source::file_cancelled_text());
-            } else if (*text) {
-                编辑框_源文本.set_text(**text);
-                状态条1.set_part_text(kMessagePart, source::file_loaded_text(**text));
+            } else if (loaded->text && loaded->prepared) {
+                编辑框_源文本.set_text(std::move(*loaded->prepared));
+                状态条1.set_part_text(kMessagePart, source::file_loaded_text(*loaded->text));
             } else {
                 状态条1.set_part_text(kMessagePart, source::read_file_failed_text());
             }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -177,6 +178,8 @@ MainWindow::MainWindow(fs::path run_directory)
 }
 
 MainWindow::~MainWindow() {
+    cancel_match();  // the task's destructor waits for the run's thread
+    ui::set_busy_cursor(false);
     窗口.on_resize = nullptr;
     窗口.on_close = nullptr;
     窗口.on_escape = nullptr;
@@ -184,8 +187,16 @@ MainWindow::~MainWindow() {
 
 void MainWindow::wire_events() {
     窗口.on_resize = [this] { enforce_minimum_size(); };
-    窗口.on_close = [this] { save_state(); };
-    窗口.on_escape = [this] { cancel_load(); };
+    窗口.on_close = [this] {
+        cancel_match();
+        save_state();
+    };
+    // Esc stops whatever is under way: a load or a match run.
+    窗口.on_escape = [this] {
+        cancel_load();
+        cancel_match();
+    };
+    match_busy_timer_.on_tick = [this] { show_match_busy(); };
     工具条1.on_click = [this](int index) { handle_tool_bar_click(index); };
 
     按钮_生成表达式.on_click = [this] { generate_expression(); };
@@ -278,7 +289,8 @@ void MainWindow::layout_controls() {
 }
 
 void MainWindow::restore_state() {
-    const SavedState state = read_state(run_directory_);
+    saved_ = read_state(run_directory_);
+    const SavedState& state = saved_;
     编辑框_源文本.set_text(state.source);
     编辑框_待生成文本.set_text(state.sample);
     编辑框_表达式.set_text(state.expression);
@@ -291,7 +303,7 @@ void MainWindow::restore_state() {
     超级列表框_待取文本.end_update();
 }
 
-void MainWindow::save_state() {
+SavedState MainWindow::current_state() const {
     SavedState state;
     state.source = 编辑框_源文本.text();
     state.sample = 编辑框_待生成文本.text();
@@ -301,7 +313,27 @@ void MainWindow::save_state() {
     for (int i = 0; i < rows; ++i) {
         state.targets.push_back({超级列表框_待取文本.cell(i, 0), 超级列表框_待取文本.cell(i, 1)});
     }
-    write_state(run_directory_, state);  // files that cannot be written are skipped
+    return state;
+}
+
+void MainWindow::save_state() {
+    saved_ = current_state();
+    write_state(run_directory_, saved_);  // files that cannot be written are skipped
+}
+
+void MainWindow::save_state_if_changed() {
+    SavedState state = current_state();
+    const bool same = state.source == saved_.source && state.sample == saved_.sample &&
+                      state.expression == saved_.expression &&
+                      state.targets.size() == saved_.targets.size() &&
+                      std::equal(state.targets.begin(), state.targets.end(), saved_.targets.begin(),
+                                 [](const TargetRow& a, const TargetRow& b) {
+                                     return a.text == b.text && a.attribute == b.attribute;
+                                 });
+    if (!same) {
+        saved_ = std::move(state);
+        write_state(run_directory_, saved_);
+    }
 }
 
 // --- Tool bar and side commands ------------------------------------------------------

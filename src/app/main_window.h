@@ -4,11 +4,15 @@
 // no other state.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
+#include "app/state_files.h"
 #include "codegen/code_generator.h"
 #include "match/regex_object.h"
 #include "platform/http.h"
+#include "platform/ui/background.h"
 #include "platform/ui/background_job.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/error_marker.h"
@@ -38,6 +42,9 @@ public:
     void layout_controls();
     void restore_state();
     void save_state();
+    // Writes the state files when the texts or the target list changed since they were
+    // last written or read, so that a program killed later loses nothing typed before.
+    void save_state_if_changed();
 
     // --- Tool bar and side commands ----------------------------------------------------
     void handle_tool_bar_click(int index);
@@ -57,10 +64,19 @@ public:
     void clear_targets();
 
     // --- Commands of the generator, the match run, the code generator and source
-    // loading: wired to their controls, their work is done elsewhere (see
-    // later_commands.cpp). ----------------------------------------------------------------
+    // loading: wired to their controls, their work is done elsewhere. ------------------
     void generate_expression();
+    // Starts the match run off the GUI thread, or, while one is under way, cancels it.
     void run_match();
+    void cancel_match();
+    bool match_running() const { return match_task_.running(); }
+    // Handles events until the run under way has ended and shown its result.
+    void wait_for_match() const { match_task_.wait(); }
+    // The same for every piece of work a command left running (a match, a file read).
+    void wait_for_tasks() const {
+        match_task_.wait();
+        load_job_.wait();
+    }
     // Marks where the expression is invalid and why (underline and tooltip), or clears
     // the mark when it is valid; runs no match.
     void check_expression();
@@ -154,6 +170,10 @@ private:
     void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
                     std::function<void(bool cancelled)> on_done);
     void finish_page_load(const http::GetResult& page);
+    SavedState current_state() const;
+    struct MatchRun;
+    void show_match_busy();
+    void finish_match(MatchRun& run);
 
     std::filesystem::path run_directory_;
     http::GetOptions download_options_;
@@ -164,9 +184,14 @@ private:
     Text last_run_source_;
     std::unique_ptr<ui::ListActions> result_actions_;
     std::unique_ptr<ui::PopupMenu> 结果右键_;
-    // Declared last, so it goes first: a load still running is stopped while the
+    SavedState saved_;                 // as the state files hold it
+    std::shared_ptr<MatchRun> match_;  // the run under way
+    std::chrono::steady_clock::time_point match_started_;
+    ui::Timer match_busy_timer_;
+    // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;
+    ui::BackgroundTask match_task_;
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps

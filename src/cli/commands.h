@@ -3,7 +3,9 @@
 // the command documents, 2 a usage, file or input error (one line on `err`).
 #pragma once
 
+#include <cstdlib>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,16 @@ struct Streams {
 };
 
 using Args = std::vector<std::string>;
+
+// The value of --timeout: seconds from 0 (no limit) up; nullopt when it is no such number.
+inline std::optional<double> parse_timeout(const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e6) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 int run_generate(const Args&, Streams&);
 int run_code(const Args&, Streams&);

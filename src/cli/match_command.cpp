@@ -1,5 +1,6 @@
 // xilitong-cli match: runs an expression over a source file through RegexObject with
 // the options of the window's match run and prints every match as JSON (UTF-8).
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -18,16 +19,17 @@ namespace {
 constexpr const char* kUsage =
     "usage: xilitong-cli match (--pattern TEXT | --pattern-file FILE) --source-file FILE\n"
     "                          [--case-sensitive] [--multiline] [--no-global] [--quotes]\n"
-    "                          [--encoding utf-8|gbk]\n"
+    "                          [--encoding utf-8|gbk] [--timeout SECONDS]\n"
     "Runs the expression over the source text, ignoring case unless --case-sensitive,\n"
     "globally unless --no-global; with --quotes \"#引号\" stands for a double quote.\n"
-    "Files are UTF-8 unless --encoding gbk; TEXT is UTF-8. Prints one JSON object:\n"
+    "Files are UTF-8 unless --encoding gbk; TEXT is UTF-8. The run stops after --timeout\n"
+    "seconds (default 5, 0 for no limit). Prints one JSON object:\n"
     "{\"ok\": true, \"count\": N, \"groups\": M, \"matches\": [{\"text\": ..., \"groups\": "
     "[...]}, ...]}\n"
-    "An invalid expression adds \"error\": {\"kind\": \"syntax\", \"offset\": N, \"message\": "
-    "...},\n"
-    "N counting characters of the expression from 0.\n"
-    "Exit status: 0 the expression is valid, 1 it is not, 2 a usage or file error.\n";
+    "or, when the run failed, {\"ok\": false, \"error\": {\"kind\": K, \"message\": ...}, ...}\n"
+    "with K one of \"syntax\", \"timeout\", \"cancelled\", \"limit\"; a syntax error also\n"
+    "gives \"offset\": N, counting characters of the expression from 0.\n"
+    "Exit status: 0 the run succeeded, 1 it failed, 2 a usage or file error.\n";
 
 bool read_file(const std::string& path, std::string& bytes) {
     std::error_code error;
@@ -90,6 +92,7 @@ int run_match(const Args& args, Streams& io) {
     bool global_search = true;
     bool quotes = false;
     bool gbk = false;
+    double timeout_seconds = 5;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {
@@ -133,6 +136,19 @@ int run_match(const Args& args, Streams& io) {
                 io.err << "xilitong-cli match: unknown encoding '" << name << "' (utf-8 or gbk)\n";
                 return 2;
             }
+        } else if (a == "--timeout") {
+            std::string text;
+            if (!value(text)) {
+                return 2;
+            }
+            const std::optional<double> seconds = parse_timeout(text);
+            if (!seconds) {
+                io.err << "xilitong-cli match: --timeout needs a number of seconds from 0 "
+                          "(no limit) up, not '"
+                       << text << "'\n";
+                return 2;
+            }
+            timeout_seconds = *seconds;
         } else if (a == "--case-sensitive") {
             case_sensitive = true;
         } else if (a == "--multiline") {
@@ -176,18 +192,28 @@ int run_match(const Args& args, Streams& io) {
     }
 
     RegexObject re;
-    const bool ok = re.create(pattern, source, case_sensitive, multiline, global_search, quotes);
+    const RunBudget budget = RunBudget::seconds(timeout_seconds);
+    const bool ok =
+        re.create(pattern, source, case_sensitive, multiline, global_search, quotes, budget);
     const int count = re.match_count();
     const int groups = re.sub_match_count();
     std::string out = ok ? "{\"ok\": true" : "{\"ok\": false";
     if (!ok) {
-        if (const auto error = match::syntax_error(pattern, case_sensitive, multiline, quotes)) {
-            out +=
-                ", \"error\": {\"kind\": \"syntax\", \"offset\": " + std::to_string(error->offset) +
-                ", \"message\": ";
-            append_json_string(out, codepage::gbk_to_utf8(error->message));
-            out += "}";
+        // A failed run without a reason of its own is still a failure, never "no match".
+        const RunError why = re.error() != RunError::none ? re.error() : RunError::limit;
+        const auto syntax = why == RunError::syntax
+                                ? match::syntax_error(pattern, case_sensitive, multiline, quotes)
+                                : std::nullopt;
+        out += ", \"error\": {\"kind\": ";
+        append_json_string(out, run_error_kind(why));
+        if (syntax) {
+            out += ", \"offset\": " + std::to_string(syntax->offset) + ", \"message\": ";
+            append_json_string(out, codepage::gbk_to_utf8(syntax->message));
+        } else {
+            out += ", \"message\": ";
+            append_json_string(out, run_error_message(why));
         }
+        out += "}";
     }
     out += ", \"count\": " + std::to_string(count) + ", \"groups\": " + std::to_string(groups) +
            ", \"matches\": [";

@@ -10,6 +10,7 @@
 #include "match/expression_check.h"
 #include "platform/codepage.h"
 #include "platform/gbk_units.h"
+#include "platform/regex_budget.h"
 #include "platform/text.h"
 #include "platform/vbscript_regexp.h"
 
@@ -21,12 +22,14 @@ constexpr const char* kUsage =
     "                            (--replacement TEXT | --replacement-file FILE)\n"
     "                            --source-file FILE [--case-sensitive] [--multiline]\n"
     "                            [--no-global] [--quotes] [--encoding utf-8|gbk]\n"
+    "                            [--timeout SECONDS]\n"
     "Prints the source text with the matches of the expression replaced, ignoring case\n"
     "unless --case-sensitive, every match unless --no-global; with --quotes \"#引号\" in the\n"
     "expression stands for a double quote. In the replacement $1 to $99 stand for a\n"
     "sub-match, $& for the match, $` and $' for the text before and after it, $$ for a\n"
     "dollar sign; any other dollar is itself. Files and output are UTF-8 unless\n"
-    "--encoding gbk; TEXT is UTF-8.\n"
+    "--encoding gbk; TEXT is UTF-8. The run stops after --timeout seconds (default 5, 0 for\n"
+    "no limit).\n"
     "Exit status: 0 replaced, 1 the expression is not valid or its run failed, 2 a usage\n"
     "or file error.\n";
 
@@ -63,6 +66,7 @@ int run_replace(const Args& args, Streams& io) {
     bool global_search = true;
     bool quotes = false;
     bool gbk = false;
+    double timeout_seconds = 5;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {
@@ -123,6 +127,19 @@ int run_replace(const Args& args, Streams& io) {
             global_search = false;
         } else if (a == "--quotes") {
             quotes = true;
+        } else if (a == "--timeout") {
+            std::string text;
+            if (!value(text)) {
+                return 2;
+            }
+            const std::optional<double> seconds = parse_timeout(text);
+            if (!seconds) {
+                io.err << "xilitong-cli replace: --timeout needs a number of seconds from 0 "
+                          "(no limit) up, not '"
+                       << text << "'\n";
+                return 2;
+            }
+            timeout_seconds = *seconds;
         } else {
             io.err << "xilitong-cli replace: unknown option '" << a << "'\n" << kUsage;
             return 2;
@@ -174,10 +191,17 @@ int run_replace(const Args& args, Streams& io) {
     re.set_ignore_case(!case_sensitive);
     re.set_multiline(multiline);
     re.set_global(global_search);
+    const RunBudget budget = RunBudget::seconds(timeout_seconds);
+    RunError why = RunError::none;
     const auto replaced =
-        re.is_valid() ? re.replace(gbk::decode(source), gbk::decode(replacement)) : std::nullopt;
+        re.is_valid() ? re.replace(gbk::decode(source), gbk::decode(replacement), budget, &why)
+                      : std::nullopt;
     if (!replaced) {
-        if (const auto error = match::syntax_error(pattern, case_sensitive, multiline, quotes)) {
+        if (why == RunError::timeout || why == RunError::cancelled || why == RunError::limit) {
+            io.err << "xilitong-cli replace: the run failed (" << run_error_kind(why)
+                   << "): " << run_error_message(why) << '\n';
+        } else if (const auto error =
+                       match::syntax_error(pattern, case_sensitive, multiline, quotes)) {
             io.err << "xilitong-cli replace: the expression is not valid at character "
                    << error->offset << ": " << codepage::gbk_to_utf8(error->message) << '\n';
         } else if (!re.is_valid()) {

@@ -1,6 +1,7 @@
 #include "generator/checked_generate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "generator/record_skeleton.h"
 #include "match/regex_object.h"
 #include "platform/codepage.h"
+#include "platform/regex_budget.h"
 
 namespace xlt {
 namespace {
@@ -24,8 +26,8 @@ constexpr std::size_t kLongestCandidate = 64 * 1024;
 
 // Every check runs the engine through here: the one place where a run's budget applies.
 bool run_engine(RegexObject& regex, const Text& pattern, const Text& text, bool case_sensitive,
-                bool multiline, bool global_search) {
-    return regex.create(pattern, text, case_sensitive, multiline, global_search, false);
+                bool multiline, bool global_search, const RunBudget& budget) {
+    return regex.create(pattern, text, case_sensitive, multiline, global_search, false, budget);
 }
 
 struct Target {
@@ -179,7 +181,8 @@ public:
           rows_(rows),
           submatch_(submatch_mode),
           source_(source),
-          options_(options) {}
+          options_(options),
+          budget_(RunBudget::seconds(options.time_limit_seconds)) {}
 
     CheckedGeneration run();
 
@@ -210,6 +213,7 @@ private:
     bool submatch_;
     std::string_view source_;
     CheckOptions options_;
+    RunBudget budget_;  // of every check of this generation together
 
     bool shaped_ = false;  // "通常方式" targets as their own shape, while rendering
     std::vector<Target> targets_;
@@ -420,7 +424,7 @@ std::vector<Span> Generation::locate(const RegexObject& regex, std::string_view 
 
 bool Generation::check_sample(RegexObject& regex, const Text& expression) {
     if (!run_engine(regex, expression, Text(sample_), options_.case_sensitive, options_.multiline,
-                    options_.global_search)) {
+                    options_.global_search, budget_)) {
         return false;
     }
     if (targets_.empty()) {
@@ -461,7 +465,7 @@ Generation::Verdict Generation::check(const Text& expression) {
     // One run over the whole source serves both source checks; it lists every match, as
     // the records are every record of the page.
     if (!run_engine(regex, expression, Text(source_), options_.case_sensitive, options_.multiline,
-                    true)) {
+                    true, budget_)) {
         verdict.b.ran = !occurrences_.empty();
         verdict.c.ran = other_records_ > 0;
         return verdict;
@@ -528,7 +532,8 @@ bool kind_fits(const TargetEntry& row) {
         return true;
     }
     RegexObject regex;
-    return run_engine(regex, "^(?:" + fragment + ")$", row.text, true, false, false) &&
+    const RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
+    return run_engine(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
            regex.match_count() == 1;
 }
 

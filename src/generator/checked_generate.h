@@ -21,6 +21,10 @@ struct CheckOptions {
     bool case_sensitive = false;
     bool multiline = false;
     bool global_search = true;
+    // All the checks of one generation share one run budget of this many seconds (0 for
+    // none); once it is spent the checks still to come fail and the best candidate so far
+    // stands.
+    double time_limit_seconds = 5.0;
 };
 
 struct CheckOutcome {

@@ -19,18 +19,23 @@ constexpr std::size_t kShortPieceBytes = 5;
 // repeat some of them.
 constexpr std::size_t kLongFormMinTokens = 5;
 
-// Marks every character with a following space: group 1 takes two bytes outside
-// 0x01-0x80 (a double-byte character), group 2 one byte inside it. A lead byte whose
-// second byte lies in 0x01-0x80 is matched by neither and copied as it is, so that
-// character too comes out whole before a space.
+// Marks every character with a following space: group 1 takes a lead and a trail byte (a
+// double-byte character), group 2 any other single byte, so the characters are the ones
+// text.h and the decoder see (a lead byte before a byte that can't follow it is a
+// character of its own, and so is the byte after it).
 // The C traits compare bytes without any locale, and read the group numbers of the format
 // far faster than the C++ locale traits.
 using ByteRegex = boost::basic_regex<char, boost::c_regex_traits<char>>;
 
 const ByteRegex& character_marker() {
     static const ByteRegex pattern = [] {
-        const std::string low_bytes = std::string("\x01-") + '\x80';
-        return ByteRegex("([^" + low_bytes + "]{2})|([" + low_bytes + "])", ByteRegex::perl);
+        auto range = [](unsigned char first, unsigned char last) {
+            return std::string(1, static_cast<char>(first)) + "-" + static_cast<char>(last);
+        };
+        const std::string lead = "[" + range(kLeadFirst, kLeadLast) + "]";
+        const std::string trail =
+            "[" + range(kTrailFirst, kTrailGap - 1) + range(kTrailGap + 1, kTrailLast) + "]";
+        return ByteRegex("(" + lead + trail + ")|((?s:.))", ByteRegex::perl);
     }();
     return pattern;
 }
@@ -123,18 +128,10 @@ bool is_ascii_punctuation(std::string_view token) {
            (c >= 0x7B && c <= 0x7E);
 }
 
-// The token as a literal: a backslash before every single-byte special character.
+// The token as a literal (see append_literal).
 Text literal(std::string_view token) {
     Text out;
-    out.reserve(token.size() + 1);
-    for (std::size_t pos = 0; pos < token.size();) {
-        const std::size_t length = char_length(token, pos);
-        if (length == 1 && is_escaped_metachar(token[pos])) {
-            out += '\\';
-        }
-        out.append(token.substr(pos, length));
-        pos += length;
-    }
+    append_literal(out, token);
     return out;
 }
 
@@ -165,6 +162,25 @@ Text short_form(const std::vector<Text>& tokens) {
 }
 
 }  // namespace
+
+void append_literal(Text& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 1);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = char_length(text, pos);
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (length == 1 && is_lead_byte(byte)) {
+            // Written as it is, the byte would take the next byte of the expression
+            // (often the backslash of an escape) as its trail byte.
+            out += kLoneLeadByte;
+        } else {
+            if (length == 1 && is_escaped_metachar(text[pos])) {
+                out += '\\';
+            }
+            out.append(text.substr(pos, length));
+        }
+        pos += length;
+    }
+}
 
 bool is_escaped_metachar(char c) {
     switch (c) {
@@ -262,9 +278,9 @@ std::optional<Text> generalise_long_piece_by_ends(std::string_view piece) {
         return std::nullopt;
     }
     // After a byte of 0x01-0x7F other than a space the marking of the tokeniser is in step
-    // (that byte is always a match of its own), the marked text ends in a space that is a
-    // character of its own, and the part before ends in a non-empty token, so the tokens
-    // of the parts are the tokens of the whole.
+    // (that byte is no lead byte, so it ends a character, alone or as a trail byte), the
+    // marked text ends in a space that is a character of its own, and the part before
+    // ends in a non-empty token, so the tokens of the parts are the tokens of the whole.
     auto can_cut_after = [&](std::size_t end) {
         const auto byte = static_cast<unsigned char>(piece[end - 1]);
         return byte >= 0x01 && byte <= 0x7F && byte != ' ';

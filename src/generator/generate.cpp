@@ -45,12 +45,15 @@ public:
             regions_.emplace(after, end);
             if (!char_start_[after]) {
                 realign(after, end);
+                split_a_character_ = true;
             }
         }
         return true;
     }
 
-    bool is_char_start(std::size_t pos) const { return char_start_[pos] != 0; }
+    // Whether a take has ended inside a character: the rest of it then counts characters
+    // afresh, and a text already searched for may now begin at a character there.
+    bool split_a_character() const { return split_a_character_; }
 
 private:
     void mark_char_starts(std::size_t from, std::size_t end) {
@@ -82,6 +85,7 @@ private:
     std::string_view sample_;
     std::map<std::size_t, std::size_t> regions_;  // start -> end
     std::vector<char> char_start_;
+    bool split_a_character_ = false;
 };
 
 struct Replacement {
@@ -130,12 +134,14 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
     }
 
     // Generalise the pieces in order. A piece equal to an earlier one finds nothing left to
-    // replace, and the empty piece replaces nothing, so neither is searched; a long one
-    // still runs through generalisation while its blanks can change the gap.
+    // replace (unless a take split a character since), and the empty piece replaces
+    // nothing, so neither is searched; a long one still runs through generalisation while
+    // its blanks can change the gap.
     int blank_count = 0;
     std::unordered_set<std::string_view> searched;
     for (const std::string_view piece : pieces) {
-        const bool search = !piece.empty() && searched.insert(piece).second;
+        const bool search =
+            !piece.empty() && (searched.insert(piece).second || untouched.split_a_character());
         if (!search && (piece.size() <= 5 || blank_count > 1)) {
             continue;
         }
@@ -157,13 +163,9 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
     std::sort(replacements.begin(), replacements.end(), by_start);
     Text expression;
     expression.reserve(sample.size() * 2);
+    // An untouched stretch is one region, whose characters count from its start.
     auto write_untouched = [&](std::size_t from, std::size_t to) {
-        for (std::size_t pos = from; pos < to; ++pos) {
-            if (untouched.is_char_start(pos) && is_escaped_metachar(sample[pos])) {
-                expression += '\\';
-            }
-            expression += sample[pos];
-        }
+        append_literal(expression, sample.substr(from, to - from));
     };
     std::size_t written = 0;
     for (const Replacement& r : replacements) {

@@ -80,14 +80,7 @@ Text generate_expression_plain(std::string_view sample, const std::vector<Target
             expression += segment.text;
             continue;
         }
-        for (std::size_t pos = 0; pos < segment.text.size();) {
-            const std::size_t length = char_length(segment.text, pos);
-            if (length == 1 && is_escaped_metachar(segment.text[pos])) {
-                expression += '\\';
-            }
-            expression.append(segment.text, pos, length);
-            pos += length;
-        }
+        append_literal(expression, segment.text);
     }
     return generation::finish_expression(std::move(expression));
 }

@@ -20,18 +20,22 @@ struct MatchRunInput {
 };
 
 struct MatchRunOutcome {
-    bool succeeded = false;        // the expression was valid and matched at least once
-    std::int32_t match_count = 0;  // 0 unless succeeded
-    std::int32_t group_count = 0;  // capturing groups, read from the first match
-    Text status;                   // for the status bar
+    bool succeeded = false;           // the expression was valid and matched at least once
+    RunError error = RunError::none;  // why the run failed, when it did (none for no match)
+    std::int32_t match_count = 0;     // 0 unless succeeded
+    std::int32_t group_count = 0;     // capturing groups, read from the first match
+    Text status;                      // for the status bar
 };
 
-// Runs the expression in `regex` (which then holds the matches for reading back).
-MatchRunOutcome run_expression(RegexObject& regex, const MatchRunInput& input);
+// Runs the expression in `regex` (which then holds the matches for reading back),
+// within `budget`.
+MatchRunOutcome run_expression(RegexObject& regex, const MatchRunInput& input,
+                               const RunBudget& budget = RunBudget());
 
 // "匹配成功 - 匹配数量： N   子匹配数量： M"
 Text match_succeeded_text(std::int32_t match_count, std::int32_t group_count);
-// "匹配失败": an invalid expression, a run stopped at the engine's limits, or no match.
+// "匹配失败": an invalid expression, a run stopped by its budget or the engine's limits,
+// or no match.
 const Text& match_failed_text();
 
 struct ResultColumn {

@@ -85,7 +85,8 @@ Text to_text(std::u16string_view units) {
 }  // namespace
 
 bool RegexObject::create(const Text& pattern_text, const Text& source, bool case_sensitive,
-                         bool multiline, bool global_search, bool quote_substitution) {
+                         bool multiline, bool global_search, bool quote_substitution,
+                         const RunBudget& budget) {
     const bool ignore_case = !case_sensitive;
     component_.reset();
     matches_.reset();
@@ -94,6 +95,7 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
     direct_offsets_ = nullptr;
     count_ = 0;
     groups_ = 0;
+    error_ = RunError::none;
     component_ = std::make_shared<RegExp>();
     component_->set_ignore_case(ignore_case);
     component_->set_multiline(multiline);
@@ -102,6 +104,7 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
         quote_substitution ? replace_all(pattern_text, kQuoteToken, "\"") : pattern_text;
     component_->set_pattern(gbk::decode(before_nul(pattern)));
     if (!component_->is_valid()) {
+        error_ = RunError::syntax;
         return false;  // an invalid pattern needs no copy of the source
     }
     if (const gbk::DirectMatcher* direct = component_->direct_matcher()) {
@@ -112,11 +115,16 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
         // holds one is run again up to it.
         std::size_t nul = std::string_view::npos;
         bool ran = direct->run(source, global_search, found->offsets, found->reserve(source.size()),
-                               gbk::DirectMatcher::kTwoThreadsFrom, &nul);
-        if (!ran && nul != std::string_view::npos) {
+                               gbk::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
+        if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
             const std::string_view text = before_nul(source);
             found->offsets.clear();
-            ran = direct->run(text, global_search, found->offsets, found->reserve(text.size()));
+            ran = direct->run(text, global_search, found->offsets, found->reserve(text.size()),
+                              gbk::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
+        }
+        if (!ran && budget.stop_reason() != RunError::none) {
+            error_ = budget.stop_reason();  // spent: the general engine gets nothing more
+            return false;
         }
         if (ran) {
             direct_ = std::move(found);
@@ -129,7 +137,8 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
         }
     }
     const std::string_view text = before_nul(source);
-    matches_ = component_->execute(gbk::decode(text, RegExpMatches::spare_subject_buffer()));
+    matches_ = component_->execute(gbk::decode(text, RegExpMatches::spare_subject_buffer()), budget,
+                                   &error_);
     if (matches_ && matches_->count() != 0) {
         count_ = static_cast<std::int32_t>(matches_->count());
         groups_ = static_cast<std::int32_t>(matches_->item(0).sub_match_count());
@@ -141,13 +150,14 @@ Text RegexObject::current_pattern() const {
     return component_ ? to_text(component_->pattern()) : Text();
 }
 
-Text RegexObject::replace(const Text& replacement) const {
+Text RegexObject::replace(const Text& replacement, const RunBudget& budget) const {
     if (!matches_ && !direct_) {
         return {};  // no valid pattern ran over the source
     }
     const std::u16string with = gbk::decode(before_nul(replacement));
-    const auto result = matches_ ? component_->replace(matches_->subject(), with)
-                                 : component_->replace(gbk::decode(direct_->source()), with);
+    const auto result = matches_
+                            ? component_->replace(matches_->subject(), with, budget)
+                            : component_->replace(gbk::decode(direct_->source()), with, budget);
     return result ? to_text(*result) : Text();
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/regex_budget.h"
 #include "platform/text.h"
 
 namespace xlt {
@@ -37,16 +38,21 @@ public:
     // Runs `pattern_text` over `source` and keeps the matches. With `quote_substitution`
     // every "#引号" in the pattern stands for a double quote. The source is kept (for
     // replace) whether or not the pattern is valid. True when the run produced a match
-    // collection, even an empty one.
+    // collection, even an empty one. The run spends `budget`; when it is spent the run
+    // fails (false) and error() says why.
     bool create(const Text& pattern_text, const Text& source, bool case_sensitive = false,
-                bool multiline = true, bool global_search = true, bool quote_substitution = false);
+                bool multiline = true, bool global_search = true, bool quote_substitution = false,
+                const RunBudget& budget = RunBudget());
+
+    // Why the last create returned false (none after a create that succeeded).
+    RunError error() const { return error_; }
 
     // The pattern after quote substitution; empty before the first create.
     Text current_pattern() const;
 
     // The kept source with the pattern's matches replaced ($1..$99, $&, $`, $', $$);
-    // empty when the pattern is not valid.
-    Text replace(const Text& replacement) const;
+    // empty when the pattern is not valid or the run spent `budget`.
+    Text replace(const Text& replacement, const RunBudget& budget = RunBudget()) const;
 
     std::int32_t match_count() const { return count_; }
     // Text of match `match_index` (from 1); empty when out of range.
@@ -86,6 +92,7 @@ private:
     std::shared_ptr<const DirectMatches> direct_;  // instead of matches_
     // Read once after each create: every read-back checks its indexes against them.
     std::int32_t count_ = 0;
+    RunError error_ = RunError::none;
     std::int32_t groups_ =
         0;  // of the first match; 0 without a match
             // Of direct_, when it is there: its copy of the source (null for an empty source)

@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 
@@ -17,6 +18,18 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 // Code page 936 as the system defines it: GBK plus the euro sign at 0x80.
 constexpr const char* kGbkName = "windows-936-2000";
 
+// Writes "?" for every character the code page lacks. ICU's own substitution skips
+// the default-ignorable ones (soft hyphen, zero-width space, direction marks ...),
+// which would make them vanish from a page without a trace.
+void substitute_every_character(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                                UChar32, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) {
+        return;  // reset, close, clone: nothing to write
+    }
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+}
+
 // One GBK converter per thread, opened on first use; opening one costs more than
 // converting a short text.
 UConverter* gbk_converter() {
@@ -25,6 +38,8 @@ UConverter* gbk_converter() {
         ConverterPtr c(ucnv_open(kGbkName, &status));
         if (U_SUCCESS(status)) {
             ucnv_setSubstChars(c.get(), "?", 1, &status);
+            ucnv_setFromUCallBack(c.get(), substitute_every_character, nullptr, nullptr, nullptr,
+                                  &status);
         }
         return c;
     }();

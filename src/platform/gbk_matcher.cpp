@@ -34,6 +34,8 @@ using BytePair = std::pair<unsigned char, unsigned char>;
 // needs more steps than this is handed to the general engine, whose limits and
 // whole-pattern optimisations then decide. Scanning 32 bytes counts as one step.
 constexpr std::uint64_t kSearchBudget = 1u << 22;
+// Steps between two looks at the run's budget (deadline and cancel flag).
+constexpr std::uint64_t kBudgetCheckSteps = 1u << 16;
 // Longer programs are left to the general engine: matching recurses once per step.
 constexpr std::size_t kMaxSteps = 2000;
 // Enumerated first pairs are worth a finder of their own only when they are few.
@@ -1334,17 +1336,40 @@ using LineVector = std::vector<T, LineAllocator<T>>;
 // One run's state: the text, where its characters start, the groups so far.
 class Search {
 public:
-    Search(const DirectMatcher::Program& program, std::string_view text, const std::uint64_t* leads)
+    Search(const DirectMatcher::Program& program, std::string_view text, const std::uint64_t* leads,
+           const RunBudget* budget)
         : p_(program),
           steps_(program.steps.data()),
           s_(reinterpret_cast<const unsigned char*>(text.data())),
           n_(text.size()),
           leads_(leads),
           caps_(2 * (program.groups + 1), DirectMatcher::kUnset),
-          run_ends_(program.finders.size(), {1, 0}) {}
+          run_ends_(program.finders.size(), {1, 0}),
+          budget_(budget) {}
 
-    bool over_budget() const { return work_ > kSearchBudget; }
-    void new_search() { work_ = 0; }
+    // Whether this search must stop: over its own step budget (the general engine takes
+    // over) or the run's budget spent (the run fails). Cheap until the next look.
+    bool over_budget() { return work_ > check_at_ && exhausted(); }
+    [[gnu::noinline]] bool exhausted() {
+        if (spent_ || work_ > kSearchBudget) {
+            return true;
+        }
+        if (budget_ && budget_->spent()) {
+            spent_ = true;
+            return true;
+        }
+        check_at_ = std::min(work_ + kBudgetCheckSteps, kSearchBudget);
+        return false;
+    }
+    void new_search() {
+        earlier_work_ += work_;
+        work_ = 0;
+        check_at_ = kBudgetCheckSteps;
+        if (earlier_work_ >= kBudgetCheckSteps) {
+            earlier_work_ = 0;
+            spent_ = spent_ || (budget_ && budget_->spent());
+        }
+    }
     std::size_t size() const { return n_; }
     std::uint32_t end() const { return end_; }
     void clear_captures() {
@@ -1357,6 +1382,9 @@ public:
     template <typename Offsets>
     Outcome find(std::size_t start, Offsets& offsets, std::size_t limit = SIZE_MAX) {
         new_search();
+        if (spent_) {
+            return Outcome::over_budget;
+        }
         std::size_t p = start;
         for (;;) {
             if (!p_.start_nullable) {
@@ -1478,7 +1506,7 @@ public:
     // Counts one unit of work per call: the steps of one call are at most the program's
     // length (jumps only go forward), and every loop that repeats counts its own turns.
     bool match(std::uint32_t pc, std::size_t p) {
-        if (++work_ > kSearchBudget) {
+        if (++work_ > check_at_ && exhausted()) {
             return false;
         }
         for (;;) {
@@ -1668,6 +1696,10 @@ private:
     LineVector<std::pair<std::size_t, std::size_t>> run_ends_;   // per finder: (from, end)
     ScannerChoice chosen_;                                       // per scanner
     std::uint64_t work_ = 0;
+    std::uint64_t check_at_ = kBudgetCheckSteps;  // work_ at the next look at the budgets
+    std::uint64_t earlier_work_ = 0;              // of searches since the last look
+    const RunBudget* budget_;
+    bool spent_ = false;
     std::uint32_t end_ = 0;
     std::uint32_t match_start_ = 0;
 };
@@ -2142,6 +2174,7 @@ struct PieceRun {
     PieceSearches* results;                // one per search piece
     Pieces* shared;
     bool stop_at_nul;
+    const RunBudget* budget;
     // Made by the calling thread while the helper starts on the map; the searches wait
     // for it with the map (it counts as one more map piece done).
     ScannerChoice chosen;
@@ -2178,7 +2211,7 @@ struct PieceRun {
                 return;
             }
             if (!search) {
-                search.emplace(*program, text, leads);
+                search.emplace(*program, text, leads, budget);
                 search->use_scanners(chosen);
             }
             search_piece(*search, i);
@@ -2235,8 +2268,9 @@ std::optional<std::uint64_t> lead_before_word(std::string_view text, std::size_t
 }
 
 bool single_run(const DirectMatcher::Program& prog, std::string_view text, bool global,
-                const std::uint64_t* leads, std::vector<std::uint32_t>& offsets) {
-    Search search(prog, text, leads);
+                const std::uint64_t* leads, std::vector<std::uint32_t>& offsets,
+                const RunBudget* budget) {
+    Search search(prog, text, leads, budget);
     search.use_scanners(choose_scanners(prog, text));
     const std::size_t kept = offsets.size();
     for (std::size_t start = 0; start <= text.size();) {
@@ -2256,16 +2290,20 @@ bool single_run(const DirectMatcher::Program& prog, std::string_view text, bool 
 }  // namespace
 
 bool DirectMatcher::run(std::string_view text, bool global, std::vector<std::uint32_t>& offsets,
-                        char* copy, std::size_t two_threads_from, std::size_t* nul_at) const {
+                        char* copy, std::size_t two_threads_from, std::size_t* nul_at,
+                        const RunBudget* budget) const {
     thread_local std::vector<std::uint64_t> leads;  // kept from run to run
     const std::size_t n = text.size();
     if (n >= kUnset) {
         return false;
     }
+    if (budget && budget->spent()) {
+        return false;
+    }
     const Program& prog = *program_;
     if (!global || n < two_threads_from || n < 2) {
         return map_whole_text(text, leads, copy, nul_at) &&
-               single_run(prog, text, global, leads.data(), offsets);
+               single_run(prog, text, global, leads.data(), offsets, budget);
     }
 
     // Kept from run to run on this thread, each piece's results on lines of their own.
@@ -2283,6 +2321,7 @@ bool DirectMatcher::run(std::string_view text, bool global, std::vector<std::uin
                   .results = results.get(),
                   .shared = &shared,
                   .stop_at_nul = nul_at != nullptr,
+                  .budget = budget,
                   .chosen = {}};
     for (std::size_t i = 1; i < kPieces; ++i) {
         const std::size_t w = words * i / kPieces;
@@ -2340,7 +2379,7 @@ bool DirectMatcher::run(std::string_view text, bool global, std::vector<std::uin
             std::lower_bound(piece.starts.begin(), piece.starts.end(), g) - piece.starts.begin());
         while (k < piece.starts.size() && piece.starts[k] != g) {
             if (!search) {
-                search.emplace(prog, text, leads.data());
+                search.emplace(prog, text, leads.data(), budget);
                 search->use_scanners(plan.chosen);
             }
             const Outcome outcome = search->find(g, offsets, piece.starts[k]);
@@ -2376,7 +2415,7 @@ bool DirectMatcher::run(std::string_view text, bool global, std::vector<std::uin
     }
     // After the last piece's searches (none of them from g): search on from g.
     if (!search) {
-        search.emplace(prog, text, leads.data());
+        search.emplace(prog, text, leads.data(), budget);
         search->use_scanners(plan.chosen);
     }
     for (std::size_t start = g; start <= n;) {

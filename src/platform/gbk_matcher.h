@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regex_budget.h"
 #include "platform/regexp_translate.h"
 
 namespace xlt::gbk {
@@ -51,9 +52,12 @@ public:
     // the way is reported there, for callers whose texts end at their first NUL: they
     // learn of it without a pass of their own. The position given is that of the first
     // NUL, unless the text is not plain before it either.
+    //
+    // The searches look at `budget` as they go: when it is spent they stop (false), and
+    // the budget says so (the general engine is then not to be tried).
     bool run(std::string_view text, bool global, std::vector<std::uint32_t>& offsets,
              char* copy = nullptr, std::size_t two_threads_from = kTwoThreadsFrom,
-             std::size_t* nul_at = nullptr) const;
+             std::size_t* nul_at = nullptr, const RunBudget* budget = nullptr) const;
 
     static constexpr std::size_t kTwoThreadsFrom = 1 << 20;
 

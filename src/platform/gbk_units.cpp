@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,8 +77,10 @@ std::u16string decode(std::string_view bytes, std::u16string buffer) {
         if (!pairs) {
             pairs = pair_units();  // only texts with a non-ASCII byte need the table
         }
-        const char16_t unit =
-            b > 0x80 && b < 0xFF && i + 1 < n ? pairs[pair_index(b, p[i + 1])] : 0;
+        // Where text.h says two bytes are one character, the table has it; anything else
+        // (a lone 0x80 or 0xFF, a lead byte before a byte that can't follow it) goes to
+        // the converter, which reads the same characters.
+        const char16_t unit = char_length(bytes, i) == 2 ? pairs[pair_index(b, p[i + 1])] : 0;
         if (unit == 0) {
             buffer.clear();
             return codepage::to_utf16(bytes, codepage::kGbk);
@@ -141,9 +144,9 @@ const char16_t* pair_units() {
         // All pairs in one conversion, each followed by LF: LF can't be a trail byte,
         // so whatever the converter makes of a pair stays between two line breaks.
         std::string bytes;
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail != 0x7F) {
+        for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
+            for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+                if (is_trail_byte(static_cast<unsigned char>(trail))) {
                     bytes += {static_cast<char>(lead), static_cast<char>(trail), '\n'};
                 }
             }
@@ -151,9 +154,9 @@ const char16_t* pair_units() {
         const std::u16string units = codepage::to_utf16(bytes, codepage::kGbk);
         std::vector<char16_t> out(kPairCount, 0);
         std::size_t at = 0;
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F) {
+        for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
+            for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+                if (!is_trail_byte(static_cast<unsigned char>(trail))) {
                     continue;
                 }
                 const std::size_t end = units.find(u'\n', at);

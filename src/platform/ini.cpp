@@ -113,6 +113,16 @@ std::size_t find_section(std::string_view content, const std::vector<Line>& line
     return std::string_view::npos;
 }
 
+// Ends the last line of `out` with a line break where it has none, so that what is
+// written next starts a line of its own. A lone CR at the end already ends the line for
+// the reader: an LF after it makes it the usual CR LF and keeps the line's text.
+void end_last_line(Text& out) {
+    if (out.empty() || out.back() == '\n') {
+        return;
+    }
+    out += out.back() == '\r' ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 std::optional<Text> find_value(std::string_view content, std::string_view section,
@@ -146,9 +156,7 @@ Text with_value(std::string_view content, std::string_view section, std::string_
     const std::size_t start = find_section(content, lines, section);
     if (start == std::string_view::npos) {
         Text out(content);
-        if (!out.empty() && out.back() != '\n') {
-            out += "\r\n";
-        }
+        end_last_line(out);
         out += "[" + Text(section) + "]\r\n" + entry + "\r\n";
         return out;
     }
@@ -169,9 +177,7 @@ Text with_value(std::string_view content, std::string_view section, std::string_
     }
     const Line& after = lines[last_filled];
     Text out(content.substr(0, after.next));
-    if (after.next == after.end) {  // the last line of the file had no line break
-        out += "\r\n";
-    }
+    end_last_line(out);
     out += entry + "\r\n";
     out += content.substr(after.next);
     return out;

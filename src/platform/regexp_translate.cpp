@@ -106,12 +106,12 @@ void append_class(std::u16string& out, const RangeList& ranges) {
     out += u']';
 }
 
-// A resolved set as one PCRE2 atom.
+// A resolved set as one PCRE2 atom. Every unit ([\S\s]) stays a class: spelt as a
+// dot-all "." it costs the JIT the early failure of a lazy repeat over it, which
+// decides the time of nested gaps over a page.
 void append_set(std::u16string& out, const RangeList& ranges) {
     if (ranges.empty()) {
         out += u"[^\\x{0}-\\x{ffff}]";  // a class, which PCRE2 repeats without copies
-    } else if (ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second >= 0xFFFF) {
-        out += u"(?s:.)";
     } else if (ranges.size() == 1 && ranges[0].first == ranges[0].second) {
         append_unit(out, ranges[0].first);
     } else {

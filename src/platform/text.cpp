@@ -66,7 +66,9 @@ Text text_from_file_bytes(std::string_view bytes) {
         if (c >= 0x80 && pos + 1 < bytes.size() && bytes[pos + 1] == '\0') {
             break;  // a lead byte whose second byte is the terminator goes with it
         }
-        pos += char_length(bytes, pos);
+        // Reading a file walks as the system's reader does: any byte of 0x80 or above
+        // takes the next one with it, so an end mark right after it doesn't count.
+        pos += (c >= 0x80 && pos + 1 < bytes.size()) ? 2 : 1;
     }
     return Text(bytes.substr(0, pos));
 }

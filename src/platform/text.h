@@ -1,6 +1,8 @@
 // Text: the byte string every part of the program passes around, in code page 936
-// (GBK). A character is a byte below 0x80, or a lead byte of 0x80 or above together
-// with the byte after it; scans below never look for a match at a second byte.
+// (GBK). A character is a lead byte 0x81-0xFE together with a trail byte 0x40-0x7E or
+// 0x80-0xFE after it, or else one byte: the characters the decoder sees, so that what
+// escaping and cutting take as one character is what the match engine reads as one.
+// Scans below never look for a match at a second byte.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +19,28 @@ using ByteString = std::string;  // counted bytes; may hold NUL bytes
 // the target list.
 inline constexpr std::string_view ItemSeparator = "c9bda64807f70f6aa637915a0e32d9a613a4851b";
 
-// Length in bytes of the character that starts at `pos` (1 or 2; 1 for a lone lead byte
-// at the very end).
+// The byte ranges of a two-byte character. Every lead and trail pair in them is one
+// character of the code page; any other byte (0x80, 0xFF, a lead byte before a byte
+// that can't follow it) is a character of its own.
+inline constexpr unsigned char kLeadFirst = 0x81;
+inline constexpr unsigned char kLeadLast = 0xFE;
+inline constexpr unsigned char kTrailFirst = 0x40;
+inline constexpr unsigned char kTrailLast = 0xFE;
+inline constexpr unsigned char kTrailGap = 0x7F;  // the one byte inside the range that isn't one
+
+inline bool is_lead_byte(unsigned char b) {
+    return b >= kLeadFirst && b <= kLeadLast;
+}
+inline bool is_trail_byte(unsigned char b) {
+    return b >= kTrailFirst && b <= kTrailLast && b != kTrailGap;
+}
+
+// Length in bytes of the character that starts at `pos` (1 or 2).
 inline std::size_t char_length(std::string_view text, std::size_t pos) {
-    return (static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size()) ? 2 : 1;
+    return pos + 1 < text.size() && is_lead_byte(static_cast<unsigned char>(text[pos])) &&
+                   is_trail_byte(static_cast<unsigned char>(text[pos + 1]))
+               ? 2
+               : 1;
 }
 
 // Every occurrence of `from` replaced by `to`, scanning character by character from the
@@ -38,7 +58,8 @@ std::size_t find_aligned(std::string_view text, std::string_view needle, std::si
 std::vector<Text> split_text(std::string_view text, std::string_view separator);
 
 // The bytes of a file read as text: up to, not including, the first NUL or 0x1A byte
-// that starts a character. A lead byte directly followed by NUL is dropped with the rest.
+// that starts a character, where (unlike char_length) any byte of 0x80 or above takes
+// the next byte with it. A lead byte directly followed by NUL is dropped with the rest.
 Text text_from_file_bytes(std::string_view bytes);
 
 // A counted byte string turned into a Text keeps the bytes before its first NUL.

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <unordered_map>
 
@@ -15,10 +16,23 @@ namespace {
 
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
-// Bounds of one run. A match attempt that backtracks past the match limit, or needs
-// more than the heap limit (interpreter) or the JIT stack, ends the run as failed; the
-// limits leave ample room for real pages (a repeat over a few million units).
-constexpr std::uint32_t kMatchLimit = 50'000'000;
+// Bounds of one run. PCRE2 counts its match limit afresh at every start position and
+// can't be stopped inside a call, so a search is made in calls that may each start a
+// match only within a stretch of positions, and the run's budget is looked at between
+// calls. The stretch and the limit of each position go together, so that one call does
+// at most about kCallSteps steps: a stretch that runs into the limit is tried again one
+// position at a time. A position alone first gets kPositionSteps, then up to four times
+// as many again, as long as a call would take at most kMaxCallSeconds at the rate the
+// last one went (a cancel is never kept waiting longer). A position that needs more
+// ends the run as backtracking too much. A step costs 5 to 20 ns. Heap and JIT stack
+// limits leave room for a repeat over a few million units.
+constexpr std::uint32_t kPositionSteps = 4'000'000;
+constexpr std::uint32_t kCallSteps = 2'000'000;
+constexpr double kMaxCallSeconds = 0.12;
+constexpr std::size_t kMaxStretch = 1024;
+// Calls that found a match before the budget is looked at again (each ended at most
+// kCallSteps steps after the last look).
+constexpr int kCallsBetweenChecks = 8;
 constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 256 * 1024 * 1024;
@@ -220,7 +234,8 @@ const RegExp::Compiled* RegExp::compiled() const {
         pcre2_compile_context_create(nullptr));
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);  // "." stops at LF only
     const std::uint32_t options = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
-                                  PCRE2_NEVER_BACKSLASH_C | (ignore_case_ ? PCRE2_CASELESS : 0);
+                                  PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT |
+                                  (ignore_case_ ? PCRE2_CASELESS : 0);
     int code = 0;
     PCRE2_SIZE offset = 0;
     c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
@@ -257,11 +272,18 @@ const gbk::DirectMatcher* RegExp::direct_matcher() const {
     return compiled()->direct.get();
 }
 
-bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
+RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
+                     const RunBudget& budget) const {
     compiled();
     Compiled* c = compiled_.get();
-    if (!c->code || subject.size() >= kUnset) {
-        return false;
+    if (!c->code) {
+        return RunError::syntax;
+    }
+    if (subject.size() >= kUnset) {
+        return RunError::limit;
+    }
+    if (budget.spent()) {
+        return budget.stop_reason();
     }
     if (!c->jit_tried) {
         // Without the JIT (not built in, or out of memory) the interpreter runs instead.
@@ -270,7 +292,6 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
     }
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(
         pcre2_match_context_create(nullptr));
-    pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack(
         pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
@@ -284,7 +305,7 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
         pcre2_match_data_create(c->pcre_groups + 1, nullptr));
     if (!data) {
-        return false;
+        return RunError::limit;
     }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
     const std::size_t pairs = c->groups + 1;
@@ -302,18 +323,67 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
     }
     const auto* units =
         reinterpret_cast<PCRE2_SPTR>(c->fold_subject ? folded.data() : subject.data());
+    const std::size_t n = subject.size();
+    std::size_t stretch = kMaxStretch;
+    std::uint32_t position_steps = kPositionSteps;
+    int unchecked_calls = 0;
     std::size_t start = 0;
-    while (start <= subject.size()) {
-        const int rc = c->jit ? pcre2_jit_match(c->code.get(), units, subject.size(), start, 0,
-                                                data.get(), context.get())
-                              : pcre2_match(c->code.get(), units, subject.size(), start, 0,
-                                            data.get(), context.get());
+    auto fail = [&](RunError why) {
+        into.offsets_.clear();
+        return why;
+    };
+    while (start <= n) {
+        if (budget.known_spent() || ++unchecked_calls >= kCallsBetweenChecks) {
+            unchecked_calls = 0;
+            if (budget.spent()) {
+                return fail(budget.stop_reason());
+            }
+        }
+        const std::size_t last_start = n - start < stretch ? n : start + stretch - 1;
+        pcre2_set_offset_limit(context.get(), last_start);
+        pcre2_set_match_limit(
+            context.get(),
+            stretch == 1 ? position_steps : static_cast<std::uint32_t>(kCallSteps / stretch));
+        // An attempt cut short by the step limit may have left tallies for its start.
+        tallies.start_match = PCRE2_UNSET;
+        tallies.by_loop.clear();
+        const auto call_start = std::chrono::steady_clock::now();
+        const int rc =
+            c->jit ? pcre2_jit_match(c->code.get(), units, n, start, 0, data.get(), context.get())
+                   : pcre2_match(c->code.get(), units, n, start, 0, data.get(), context.get());
         if (rc == PCRE2_ERROR_NOMATCH) {
-            break;
+            if (last_start >= n) {
+                break;
+            }
+            start = last_start + 1;  // no match starts in the stretch
+            stretch = std::min(stretch * 2, kMaxStretch);
+            unchecked_calls = kCallsBetweenChecks;  // a stretch may have cost a call's worth
+            continue;
+        }
+        if (rc == PCRE2_ERROR_MATCHLIMIT) {
+            if (stretch == 1) {
+                // Again with more steps if a call with them stays short enough.
+                const double took = std::max(
+                    1e-6,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - call_start)
+                        .count());
+                const std::uint64_t more = std::min<std::uint64_t>(
+                    {std::uint64_t{position_steps} * 4,
+                     static_cast<std::uint64_t>(position_steps / took * kMaxCallSeconds),
+                     std::numeric_limits<std::uint32_t>::max()});
+                if (more <= position_steps) {
+                    return fail(RunError::timeout);  // one position backtracks too much
+                }
+                position_steps = static_cast<std::uint32_t>(more);
+                unchecked_calls = kCallsBetweenChecks;
+                continue;
+            }
+            stretch = 1;  // again from the same start, one position with the full limit
+            unchecked_calls = kCallsBetweenChecks;
+            continue;
         }
         if (rc < 0) {
-            into.offsets_.clear();
-            return false;  // match limit, heap limit, JIT stack or memory
+            return fail(RunError::limit);  // heap limit, JIT stack or memory
         }
         for (std::size_t k = 0; k < pairs; ++k) {
             std::size_t from = k;
@@ -337,24 +407,35 @@ bool RegExp::run(const std::u16string& subject, RegExpMatches& into) const {
             break;
         }
         start = ovector[1] == ovector[0] ? ovector[1] + 1 : ovector[1];
+        stretch = std::min(stretch * 2, kMaxStretch);
     }
-    return true;
+    return RunError::none;
 }
 
-std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject) const {
+std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject,
+                                                     const RunBudget& budget, RunError* why) const {
     auto matches = std::make_shared<RegExpMatches>();
     matches->subject_ = std::move(subject);
-    if (!run(matches->subject_, *matches)) {
+    const RunError error = run(matches->subject_, *matches, budget);
+    if (why) {
+        *why = error;
+    }
+    if (error != RunError::none) {
         return nullptr;
     }
     return matches;
 }
 
 std::optional<std::u16string> RegExp::replace(std::u16string_view source,
-                                              std::u16string_view replacement) const {
+                                              std::u16string_view replacement,
+                                              const RunBudget& budget, RunError* why) const {
     RegExpMatches matches;
     matches.subject_.assign(source);
-    if (!run(matches.subject_, matches)) {
+    const RunError error = run(matches.subject_, matches, budget);
+    if (why) {
+        *why = error;
+    }
+    if (error != RunError::none) {
         return std::nullopt;
     }
     const std::u16string_view subject = matches.subject_;

@@ -4,9 +4,10 @@
 // component's ECMAScript 3 dialect; they are translated to PCRE2 syntax and compiled
 // with the 16-bit library and its JIT, one unit per character, without UTF mode.
 //
-// Runs that go out of bounds (a catastrophically backtracking pattern, a look-up that
-// needs more memory than the limits allow) fail like an invalid pattern: Execute and
-// Replace give no result.
+// Every run takes a budget (a deadline and a cancel flag, see regex_budget.h) for the
+// whole run. A run that spends it, or that goes out of bounds otherwise (a look-up that
+// needs more memory than the limits allow), fails like an invalid pattern: Execute and
+// Replace give no result, and say why.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/regex_budget.h"
 
 namespace xlt {
 
@@ -98,14 +101,18 @@ public:
 
     // Every non-overlapping match from left to right (only the first without Global);
     // after an empty match the next attempt starts one unit later. Null when the
-    // pattern is not valid or the run went out of bounds.
-    std::shared_ptr<const RegExpMatches> execute(std::u16string subject) const;
+    // pattern is not valid or the run failed; `why` (when given) then says which.
+    std::shared_ptr<const RegExpMatches> execute(std::u16string subject,
+                                                 const RunBudget& budget = RunBudget(),
+                                                 RunError* why = nullptr) const;
 
     // `source` with the matches replaced by `replacement`, in which $1 to $99 stand for
     // a group, $& for the match, $` and $' for the text before and after it and $$ for
     // a dollar sign; any other dollar is itself. Nullopt as for execute().
     std::optional<std::u16string> replace(std::u16string_view source,
-                                          std::u16string_view replacement) const;
+                                          std::u16string_view replacement,
+                                          const RunBudget& budget = RunBudget(),
+                                          RunError* why = nullptr) const;
 
     // Whether the pattern compiles (compiling it if needed), and why not.
     bool is_valid() const;
@@ -118,7 +125,7 @@ public:
 private:
     struct Compiled;
     const Compiled* compiled() const;
-    bool run(const std::u16string& subject, RegExpMatches& into) const;
+    RunError run(const std::u16string& subject, RegExpMatches& into, const RunBudget& budget) const;
 
     std::u16string pattern_;
     bool ignore_case_ = false;

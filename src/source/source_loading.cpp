@@ -286,11 +286,15 @@ Text page_text(const ByteString& body, PageEncoding encoding) {
     if (encoding == PageEncoding::Gbk) {
         return text_before_nul(body);
     }
-    const std::size_t nul = body.find('\0');
-    if (nul == ByteString::npos) {
-        return utf8_to_gbk(body);  // no copy of a large page
+    // Up to the first NUL, without the byte-order mark: a signature of the encoding, not
+    // a character of the page (GBK has none, so it would show as "?").
+    std::string_view utf8(body);
+    utf8 = utf8.substr(0, utf8.find('\0'));
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (utf8.starts_with(kBom)) {
+        utf8.remove_prefix(kBom.size());
     }
-    return utf8_to_gbk(body.substr(0, nul));
+    return codepage::utf8_to_gbk(utf8);  // no copy of a large page
 }
 
 http::GetResult download_page(const Text& typed_address, const http::GetOptions& options) {

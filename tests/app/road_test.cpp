@@ -82,7 +82,11 @@ private:
 
 class RoadTest : public test::WindowTest {
 protected:
-    void click(const char* button) { find<QAbstractButton>(button)->click(); }
+    // Clicks and waits for the work it may have started.
+    void click(const char* button) {
+        find<QAbstractButton>(button)->click();
+        w().wait_for_tasks();
+    }
     // Runs the message loop until the window's load has ended (bounded).
     void wait_for_load() {
         for (int i = 0; i < 1000 && w().loading(); ++i) {

@@ -274,6 +274,7 @@ TEST_F(RoughEdgesTest, CutResultCellShowsItsWholeTextAsTip) {
     w().编辑框_源文本.set_text(long_match + " y");
     w().高级选择夹_主.set_current_page(1);
     click("按钮_匹配");
+    w().wait_for_match();
     ASSERT_EQ(w().超级列表框_匹配结果.row_count(), 2);
     auto* view = find<QTreeView>("超级列表框_匹配结果");
     QApplication::processEvents();

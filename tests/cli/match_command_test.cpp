@@ -62,6 +62,21 @@ TEST_F(MatchCommandTest, PrintsMatchesAsJson) {
          "b",
          R"({"ok": false, "error": {"kind": "syntax", "offset": 5, "message": "字符类 [b-a] 的范围颠倒"}, "count": 0, "groups": 0, "matches": []})",
          1},
+        // A run that backtracks past its time fails, never "no match".
+        {{"--pattern", "(x+x+)+y", "--timeout", "0.2"},
+         [] {
+             std::string lines;
+             for (int i = 0; i < 20; ++i) {
+                 lines += std::string(25, 'x') + "\n";
+             }
+             return lines + "y";
+         }(),
+         R"({"ok": false, "error": {"kind": "timeout", "message": "匹配超时：表达式在此文本上回溯过多"}, "count": 0, "groups": 0, "matches": []})",
+         1},
+        {{"--pattern", "a", "--timeout", "0"},
+         "a",
+         R"({"ok": true, "count": 1, "groups": 0, "matches": [{"text": "a", "groups": []}]})",
+         0},
         {{"--pattern", "x"}, "b", R"({"ok": true, "count": 0, "groups": 0, "matches": []})", 0},
         {{"--pattern", "A"},
          "aA",
@@ -126,6 +141,9 @@ TEST_F(MatchCommandTest, UsageAndFileErrorsGiveStatusTwo) {
         {"--pattern", "a", "--source-file", source, "--encoding", "latin1"},
         {"--pattern", "a", "--source-file", source, "--global"},
         {"--pattern", "a", "--source-file"},
+        {"--pattern", "a", "--source-file", source, "--timeout", "-1"},
+        {"--pattern", "a", "--source-file", source, "--timeout", "5s"},
+        {"--pattern", "a", "--source-file", source, "--timeout"},
     };
     for (const Args& args : cases) {
         const Result r = run(args);

@@ -103,6 +103,7 @@ TEST_F(ReplaceCommandTest, InvalidExpressionAndUsageErrors) {
         {"--pattern", "a", "--replacement", "x", "--source-file", source, "--encoding", "big5"},
         {"--pattern", "a", "--replacement", "x", "--source-file", source, "--bogus"},
         {"--pattern", "a", "--replacement"},
+        {"--pattern", "a", "--replacement", "x", "--source-file", source, "--timeout", "-1"},
     };
     for (const Args& args : usage) {
         r = run(args);
@@ -110,6 +111,20 @@ TEST_F(ReplaceCommandTest, InvalidExpressionAndUsageErrors) {
         EXPECT_EQ(r.out, "") << args.back();
         EXPECT_NE(r.err, "") << args.back();
     }
+}
+
+// A run that backtracks past its time is a failure, not the source unchanged.
+TEST_F(ReplaceCommandTest, RunPastItsTimeFails) {
+    std::string lines;
+    for (int i = 0; i < 20; ++i) {
+        lines += std::string(25, 'x') + "\n";
+    }
+    const std::string source = file("s.txt", lines + "y");
+    const Result r = run({"--pattern", "(x+x+)+y", "--replacement", "z", "--source-file", source,
+                          "--timeout", "0.2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("timeout"), std::string::npos) << r.err;
 }
 
 }  // namespace

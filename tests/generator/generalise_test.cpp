@@ -51,6 +51,35 @@ TEST(TokenisePiece, PairsHighBytesAndKeepsALoneLeadByte) {
     EXPECT_EQ(tokenise_piece("\xFE\xFEz"), (std::vector<Text>{"\xFE\xFE", "z"}));
 }
 
+// A byte that is no complete character stands alone, and so does the byte after it, as
+// the decoder reads them; a lone lead byte becomes the character it decodes to, so that
+// it can't take the backslash of the next escape as its trail byte.
+TEST(TokenisePiece, CutsWhereTheDecoderCuts) {
+    struct Case {
+        std::string piece;
+        std::vector<Text> tokens;
+        std::string fragment;  // generalise_piece, blank count 0
+    };
+    const std::vector<Case> cases = {
+        {"\xFF(", {"\xFF", "("}, "\xFF\\("},
+        {"\x81(", {"\x81", "("}, "\\uFFFD\\("},
+        {"\xD6(", {"\xD6", "("}, "\\uFFFD\\("},
+        {"\xB0*", {"\xB0", "*"}, "\\uFFFD\\*"},
+        {"\xB0\\", {"\xB0\\"}, "[\\u4e00-\\u9fa5]"},  // B0 5C is a pair
+        {"\x80[", {"\x80", "["}, "\x80\\["},
+        {"\x81\x7F", {"\x81", "\x7F"}, "\\uFFFD\x7F"},
+        {"\xB0\xFF", {"\xB0", "\xFF"}, "\\uFFFD\xFF"},
+        {"\xD6\xD0(", {"\xD6\xD0", "("}, "[\\u4e00-\\u9fa5]\\("},
+        {"\xFF(ab)cd", {"\xFF", "(", "a", "b", ")", "c", "d"}, "\xFF\\(.*?\\)c[a-z]"},
+        {"\xD6)xyz\xB0", {"\xD6", ")", "x", "y", "z", "\xB0"}, "\\uFFFD\\).*?[a-z]z\\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tokenise_piece(c.piece), c.tokens) << "case " << &c - cases.data();
+        int blanks = 0;
+        EXPECT_EQ(generalise_piece(c.piece, blanks), c.fragment) << "case " << &c - cases.data();
+    }
+}
+
 struct ClassifyCase {
     std::string token, fragment;  // UTF-8
 };

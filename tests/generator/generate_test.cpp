@@ -9,6 +9,8 @@
 
 #include "gbk.h"
 #include "generator/plain_generate.h"
+#include "platform/gbk_units.h"
+#include "platform/vbscript_regexp.h"
 
 namespace xlt {
 namespace {
@@ -118,14 +120,70 @@ std::string escaped(std::string_view bytes) {
     return out;
 }
 
+// Whether the expression compiles, as the match engine reads it; the reason when not.
+std::string compile_error(const Text& expression) {
+    RegExp re;
+    re.set_pattern(gbk::decode(expression));
+    return re.is_valid() ? "" : re.error() + " in " + escaped(expression);
+}
+
+// A byte that is no complete character (0xFF, a lead byte before a byte that can't
+// follow it) stands alone in the sample, so the special character after it is escaped,
+// and a lone lead byte is written as the character it decodes to, so that it can't pair
+// with the backslash of the next escape.
+TEST(GenerateExpression, EscapesAfterABytesThatIsNoCharacter) {
+    struct Case {
+        std::string sample, target;
+        bool submatch;
+        std::string expression;
+    };
+    const std::string usual = G("通常方式");
+    const std::vector<Case> cases = {
+        {"\xFF(abc", "abc", false, "\xFF\\(.*?"},
+        {"\xFF(abc", "abc", true, "\xFF\\((.*?)$"},
+        {"\x81(abc", "abc", false, "\\uFFFD\\(.*?"},
+        {"\xD6(abc", "abc", false, "\\uFFFD\\(.*?"},
+        {"\xD6+abc", "abc", true, "\\uFFFD\\+(.*?)$"},
+        {"abc\xB0", "abc", true, "(.*?)\\uFFFD"},
+        {"\xB0(abc", "abc", true, "\\uFFFD\\((.*?)$"},
+        {"x\xFF(y\xD6)z\xB0*", "y", false, "[a-z]\xFF\\(.*?\\uFFFD\\)[a-z]\\uFFFD\\*"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TargetEntry> rows = {{c.target, usual}};
+        const Text expression = generate_expression(c.sample, rows, c.submatch);
+        EXPECT_EQ(expression, c.expression) << "sample=" << escaped(c.sample);
+        EXPECT_EQ(expression, generate_expression_plain(c.sample, rows, c.submatch));
+        EXPECT_EQ(compile_error(expression), "") << "sample=" << escaped(c.sample);
+        // It still finds the target in its sample.
+        RegExp re;
+        re.set_pattern(gbk::decode(expression));
+        const auto matches = re.execute(gbk::decode(c.sample));
+        ASSERT_NE(matches, nullptr) << "sample=" << escaped(c.sample);
+        EXPECT_EQ(matches->count(), 1u) << "sample=" << escaped(c.sample);
+    }
+}
+
+// A piece that matches the lead byte of a pair splits it; the rest of the pair then
+// starts a character, where a piece already searched for can now be found again.
+TEST(GenerateExpression, SearchesARepeatedPieceAgainAfterACharacterWasSplit) {
+    // Pieces "9D", "9E", "9E 9D J", "9D": "9E" takes the lead of the pair 9E 9D, and the
+    // last piece "9D" then finds the 9D left over.
+    const std::string sample = "\x9D\xFF\x9E\xFF\x9E\x9DJ\xFF\x9D";
+    const std::vector<TargetEntry> rows = {{"\xFF", G("通常方式")}};
+    const Text expression = generate_expression(sample, rows, true);
+    EXPECT_EQ(expression, generate_expression_plain(sample, rows, true));
+    EXPECT_EQ(expression, "\\uFFFD(.*?)\\uFFFD(.*?)\\uFFFD\\uFFFDJ(.*?)\\uFFFD");
+}
+
 // Random samples over characters that stress every step: spaces of both widths, line
 // breaks, special characters, ideographs, and stray lead bytes that shift the character
 // boundaries. Targets are cut from the sample at any byte, so they may split characters.
 // Every other round draws from a few characters only, so that pieces repeat.
 TEST(GenerateExpression, AgreesWithThePlainRescanningGeneration) {
     const std::vector<std::string> wide = {
-        "a", "b",  "A", "1",     "2",     " ",     " ",     "\r\n", "\n",   "(",
-        ".", "\\", "$", G("中"), G("文"), G("："), G("　"), "\xB0", "\x81", "\xA9\x5C",
+        "a",    "b",        "A",    "1",    "2",     " ",     " ",     "\r\n",  "\n",
+        "(",    ".",        "\\",   "$",    G("中"), G("文"), G("："), G("　"), "\xB0",
+        "\x81", "\xA9\x5C", "\xFF", "\x80", ")",     "[",     "{",     "|",     "*",
     };
     const std::vector<std::string> narrow = {"ab", "c", " ", "1"};
     const std::vector<std::string> kinds = {G("通常方式"), G("整数型"),    G("日期型"), G("手机号"),
@@ -153,8 +211,11 @@ TEST(GenerateExpression, AgreesWithThePlainRescanningGeneration) {
             row.attribute = kinds[below(kinds.size())];
         }
         const bool submatch = below(2) == 0;
-        ASSERT_EQ(generate_expression(sample, rows, submatch),
-                  generate_expression_plain(sample, rows, submatch))
+        const Text expression = generate_expression(sample, rows, submatch);
+        ASSERT_EQ(expression, generate_expression_plain(sample, rows, submatch))
+            << "round " << round << " sample=" << escaped(sample);
+        // Every expression the generator writes compiles.
+        ASSERT_EQ(compile_error(expression), "")
             << "round " << round << " sample=" << escaped(sample);
     }
 }

@@ -86,6 +86,36 @@ TEST(IniTest, WithValueKeepsOtherLines) {
     }
 }
 
+// A file whose last line ends in a lone CR (hand-edited or cut short): the CR ends that
+// line for the reader, so a write must start its entry on a new line and leave the value
+// before it as it read.
+TEST(IniTest, WriteAfterLoneCrKeepsEveryValue) {
+    struct Case {
+        std::string name;
+        std::string content, section, key, value;
+        std::string expected;
+        std::string other_key, other_value;  // read back from `section` after the write
+    };
+    const std::vector<Case> cases = {
+        {"new key after a lone CR", "[s]\r\na=1\r", "s", "b", "2", "[s]\r\na=1\r\nb=2\r\n", "a",
+         "1"},
+        {"new section after a lone CR", "[s]\r\na=1\r", "t", "b", "2",
+         "[s]\r\na=1\r\n[t]\r\nb=2\r\n", "", ""},
+        {"replaced key before a lone CR", "[s]\r\na=1\r\nb=5\r", "s", "b", "2",
+         "[s]\r\na=1\r\nb=2\r", "a", "1"},
+        {"LF-only file ending in CR", "[s]\na=1\r", "s", "b", "2", "[s]\na=1\r\nb=2\r\n", "a", "1"},
+        {"section line ending in a lone CR", "[s]\r", "s", "b", "2", "[s]\r\nb=2\r\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        const Text out = ini::with_value(c.content, c.section, c.key, c.value);
+        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(ini::find_value(out, c.section, c.key), c.value) << c.name;
+        if (!c.other_key.empty()) {
+            EXPECT_EQ(ini::find_value(out, "s", c.other_key), c.other_value) << c.name;
+        }
+    }
+}
+
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -35,6 +35,9 @@ TEST(EncodingTest, Utf8ToGbk) {
         // (four U+FFFD for four bytes) outgrows the measured size.
         {"GBK read as UTF-8", "x" + kGbkZhongwen, "x????"},
         {"stops at NUL", "ab\0\xE4\xB8\xAD"s, "ab"},
+        // Characters the converter would rather skip than replace (soft hyphen, zero-
+        // width space, left-to-right mark, a variation selector) are missing like others.
+        {"default-ignorable", "a\u00ADb\u200Bc\u200Ed\uFE0Fe", "a?b?c?d?e"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8_to_gbk(c.utf8), c.gbk) << c.name;

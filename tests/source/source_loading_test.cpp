@@ -264,5 +264,29 @@ TEST(SourceLoadingTest, LoadsPagesInTheChosenEncoding) {
     }
 }
 
+// A page read as UTF-8 loses its byte-order mark (a signature, not a character) and ends
+// at its first NUL; a mark anywhere else is a character GBK lacks.
+TEST(SourceLoadingTest, PageTextDropsTheLeadingByteOrderMark) {
+    struct Case {
+        std::string body;
+        Text expected;
+    };
+    const std::vector<Case> cases = {
+        {"\xEF\xBB\xBF<p>\xE4\xB8\xAD</p>", gbk("<p>中</p>")},
+        {"<p>\xE4\xB8\xAD</p>", gbk("<p>中</p>")},
+        {"a\xEF\xBB\xBF"
+         "b",
+         "a?b"},
+        {"\xEF\xBB\xBF", ""},
+        {std::string("\xEF\xBB\xBF"
+                     "ab\0cd",
+                     7),
+         "ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(page_text(c.body, PageEncoding::Utf8), c.expected) << c.body;
+    }
+}
+
 }  // namespace
 }  // namespace xlt::source

@@ -1,7 +1,9 @@
 #include "platform/ui/background_job.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <utility>
 
@@ -55,6 +57,15 @@ bool BackgroundJob::start(std::function<void(JobState&)> work,
 void BackgroundJob::cancel() {
     if (running_) {
         state_->cancel_requested = true;
+    }
+}
+
+void BackgroundJob::wait() const {
+    while (running_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (running_) {
+            QThread::msleep(1);
+        }
     }
 }
 

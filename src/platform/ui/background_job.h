@@ -32,6 +32,8 @@ public:
                std::function<void(std::uint64_t bytes_done)> on_progress,
                std::function<void(bool cancelled)> on_done);
     bool running() const { return running_; }
+    // Handles the window's events until the end callback has run: for tests.
+    void wait() const;
     // Asks the running job to stop; its end callback still runs, with `cancelled` true.
     void cancel();
 

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QIcon>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -282,6 +284,42 @@ void EditBox::replace_text_undoably(std::string_view text) {
     }
 }
 
+PreparedText::PreparedText(std::string_view text) {
+    auto* document = new QTextDocument();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setPlainText(to_qstring_lines(text));
+    document->setModified(false);
+    document->moveToThread(QCoreApplication::instance()->thread());
+    document_ = document;
+}
+
+PreparedText::~PreparedText() {
+    delete document_;
+}
+
+void EditBox::set_text(PreparedText&& text) {
+    auto* document = static_cast<QTextDocument*>(text.document_);
+    if (kind_ != Kind::multi_line && kind_ != Kind::multi_line_no_scroll) {
+        set_text(to_text_lines(document->toPlainText()));
+        return;
+    }
+    auto* edit = static_cast<QPlainTextEdit*>(widget());
+    QTextDocument* old = edit->document();
+    // A document taken over earlier is the box's to delete. The one the box started with
+    // belongs to its text control, which deletes it in setDocument: read nothing of
+    // `old` after that call.
+    const bool taken_over_earlier = old->parent() == edit;
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    edit->setDocument(document);
+    document->setParent(edit);
+    text.document_ = nullptr;
+    if (taken_over_earlier) {
+        old->deleteLater();
+    }
+}
+
 void EditBox::select_all() {
     switch (kind_) {
         case Kind::single_line:
@@ -389,6 +427,19 @@ Text StatusBar::part_text(int part) const {
         return {};
     }
     return to_text(static_cast<QLabel*>(parts_[part])->text());
+}
+
+void StatusBar::set_part_tool_tip(int part, std::string_view text) {
+    if (part >= 0 && part < part_count()) {
+        parts_[part]->setToolTip(to_qstring(text));
+    }
+}
+
+Text StatusBar::part_tool_tip(int part) const {
+    if (part < 0 || part >= part_count()) {
+        return {};
+    }
+    return to_text(parts_[part]->toolTip());
 }
 
 int StatusBar::part_count() const {

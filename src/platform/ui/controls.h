@@ -128,6 +128,20 @@ public:
     std::function<void()> on_click;
 };
 
+// A text laid out for a multi-line edit box away from the GUI thread (made on any
+// thread), so that a page of megabytes takes the box a moment instead of a second.
+class PreparedText {
+public:
+    explicit PreparedText(std::string_view text);
+    ~PreparedText();
+    PreparedText(const PreparedText&) = delete;
+    PreparedText& operator=(const PreparedText&) = delete;
+
+private:
+    friend class EditBox;
+    QObject* document_;  // handed to the GUI thread, owned until a box takes it
+};
+
 class EditBox : public Control {
 public:
     enum class Kind {
@@ -145,6 +159,8 @@ public:
     // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings
     // back what it held before.
     void replace_text_undoably(std::string_view text);
+    // The same for a text prepared elsewhere (multi-line boxes take it over whole).
+    void set_text(PreparedText&& text);
     void select_all();
     // Runs before the edit box handles the key, which it still does.
     std::function<void(const KeyPress&)> on_key_down;
@@ -197,6 +213,9 @@ public:
     Column column(int index) const;
     // Appends an empty row and returns its number.
     int append_row();
+    // Appends rows made elsewhere (each its cells from column 0), in one step however
+    // many there are.
+    void append_rows(std::vector<std::vector<Text>> rows);
     // Sets a cell; false (and nothing changes) when the row or column does not exist.
     bool set_cell(int row, int column, std::string_view text);
     // Empty for a cell that does not exist.
@@ -209,6 +228,9 @@ public:
     // Replaces the column set; rows keep the cells of the columns that remain.
     void set_columns(const std::vector<Column>& columns);
     void append_column(const Column& column);
+    // A line shown inside the list, over its empty rows (empty: none).
+    void set_empty_text(std::string_view text);
+    Text empty_text() const;
 
     // Between begin_update and end_update the list is not redrawn or told of each change;
     // use it around filling many rows. Calls nest.
@@ -220,6 +242,7 @@ public:
 private:
     class Model;
     Model* model_;
+    QWidget* empty_label_ = nullptr;
 };
 
 // A tab control, with page headers or without (then only the program switches pages).
@@ -274,6 +297,9 @@ public:
     StatusBar(Window& parent, const char* name, int height, const std::vector<int>& widths);
     void set_part_text(int part, std::string_view text);
     Text part_text(int part) const;
+    // The text shown while the pointer rests on the part.
+    void set_part_tool_tip(int part, std::string_view text);
+    Text part_tool_tip(int part) const;
     int part_count() const;
 
 private:
@@ -350,7 +376,8 @@ public:
     std::function<void()> on_resize;
     // The window is about to close for good; its controls still hold their content.
     std::function<void()> on_close;
-    // Esc was pressed while the window or one of its controls had the focus.
+    // Esc pressed while the window or one of its controls had the focus (and no control
+    // took it).
     std::function<void()> on_escape;
 
     QWidget* widget() const { return host_; }

@@ -6,9 +6,11 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/ui/controls.h"
@@ -100,6 +102,25 @@ public:
             endInsertRows();
         }
         return row;
+    }
+
+    void append_rows(std::vector<std::vector<Text>> rows) {
+        if (rows.empty()) {
+            return;
+        }
+        const int first = static_cast<int>(rows_.size());
+        if (!batching()) {
+            beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+        }
+        if (rows_.empty()) {
+            rows_ = std::move(rows);
+        } else {
+            rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(rows.end()));
+        }
+        if (!batching()) {
+            endInsertRows();
+        }
     }
 
     bool set_cell(int row, int column, std::string_view text) {
@@ -289,6 +310,10 @@ int ReportList::append_row() {
     return model_->append_row();
 }
 
+void ReportList::append_rows(std::vector<std::vector<Text>> rows) {
+    model_->append_rows(std::move(rows));
+}
+
 bool ReportList::set_cell(int row, int column, std::string_view text) {
     return model_->set_cell(row, column, text);
 }
@@ -342,6 +367,32 @@ void ReportList::append_column(const Column& column) {
     if (!model_->batching()) {
         view_of(widget())->header()->resizeSection(column_count() - 1, column.width);
     }
+}
+
+void ReportList::set_empty_text(std::string_view text) {
+    if (empty_label_ == nullptr) {
+        if (text.empty()) {
+            return;
+        }
+        QWidget* viewport = view_of(widget())->viewport();
+        auto* label = new QLabel(viewport);
+        label->setObjectName(widget()->objectName() + QStringLiteral("_empty_text"));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setStyleSheet(QStringLiteral("color: #b00000; padding: 6px;"));
+        auto* layout = new QVBoxLayout(viewport);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        empty_label_ = label;
+    }
+    auto* label = static_cast<QLabel*>(empty_label_);
+    label->setText(to_qstring(text));
+    label->setVisible(!text.empty());
+}
+
+Text ReportList::empty_text() const {
+    return empty_label_ ? to_text(static_cast<QLabel*>(empty_label_)->text()) : Text();
 }
 
 void ReportList::begin_update() {

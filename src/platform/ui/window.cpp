@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -68,16 +69,6 @@ protected:
         }
     }
 
-    // An Esc that no control used (edit boxes leave it alone) reaches the window.
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
-            owner_ != nullptr && owner_->on_escape) {
-            owner_->on_escape();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
     void showEvent(QShowEvent* event) override {
         closed_ = false;
         QWidget::showEvent(event);
@@ -122,6 +113,13 @@ Window::Window(const char* name, std::string_view title, int outer_width, int ou
     window_->setObjectName(QString::fromUtf8(name));
     window_->setWindowTitle(to_qstring(title));
     window_->resize(outer_width, outer_height);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, [this] {
+        if (on_escape) {
+            on_escape();
+        }
+    });
 }
 
 Window::~Window() {

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -79,6 +80,17 @@ TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
         EXPECT_EQ(edit.text(), c.out) << c.in;
         edit.set_text(c.out);
         EXPECT_EQ(edit.text(), c.out) << "again: " << c.in;
+        // Prepared on another thread, twice: the box takes each document over.
+        for (int round = 0; round < 2; ++round) {
+            std::unique_ptr<PreparedText> prepared;
+            std::thread([&] { prepared = std::make_unique<PreparedText>(c.in); }).join();
+            edit.set_text(std::move(*prepared));
+            EXPECT_EQ(edit.text(), c.out) << "prepared: " << c.in;
+        }
+        const auto* plain = qobject_cast<QPlainTextEdit*>(edit.widget());
+        if (plain != nullptr) {
+            EXPECT_EQ(plain->document()->defaultFont(), plain->font()) << c.in;
+        }
     }
 }
 

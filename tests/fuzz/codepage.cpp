@@ -1,0 +1,99 @@
+// The converters against each other and against ICU: the fast GBK decoder and encoder
+// give what the converter gives; the UTF-8 to GBK conversion of pages gives, for every
+// character of the text, its GBK bytes or "?" where the code page lacks it (ICU, one
+// character at a time, is the reference); the general conversions agree
+// with the shortcut; a text is well-formed GBK exactly when every lead byte starts a
+// character as text.h cuts them (0x80 and 0xFF are characters of their own).
+//
+// Input: any bytes, read as GBK, as UTF-8 and as UTF-16 little-endian units.
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz_input.h"
+#include "platform/codepage.h"
+#include "platform/gbk_units.h"
+#include "platform/text.h"
+#include "source/encoding.h"
+
+namespace {
+
+using namespace xlt;
+using fuzz::shown;
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+// The GBK bytes of one code point, or "?" when the code page lacks it: ICU with the
+// stop callback, which fails on a missing character, or writes nothing for a
+// default-ignorable one.
+std::string reference_gbk(std::u16string_view character) {
+    static const std::unique_ptr<UConverter, ConverterCloser> converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* c = ucnv_open("windows-936-2000", &status);
+        ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        return std::unique_ptr<UConverter, ConverterCloser>(c);
+    }();
+    ucnv_reset(converter.get());
+    char out[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_fromUChars(converter.get(), out, sizeof out, character.data(),
+                                           static_cast<int32_t>(character.size()), &status);
+    return U_SUCCESS(status) && length > 0 ? std::string(out, length) : "?";
+}
+
+bool well_formed_by_characters(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = char_length(bytes, i);
+        if (is_lead_byte(b) && length != 2) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    // GBK decoding: the fast decoder and the converter.
+    const std::u16string decoded = codepage::to_utf16(bytes, codepage::kGbk);
+    FUZZ_CHECK(gbk::decode(bytes) == decoded, "gbk::decode differs on '" + shown(bytes) + "'");
+    FUZZ_CHECK(codepage::is_well_formed(bytes, codepage::kGbk) == well_formed_by_characters(bytes),
+               "well-formedness of '" + shown(bytes) + "' differs from the character cut");
+
+    // UTF-16 encoding: the fast encoder and the converter.
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        units += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    }
+    const std::string encoded = codepage::from_utf16(units, codepage::kGbk);
+    FUZZ_CHECK(gbk::encode(units) == encoded, "gbk::encode differs on '" + shown(bytes) + "'");
+
+    // UTF-8 pages to GBK, character by character against ICU.
+    const Text page = xlt::source::utf8_to_gbk(bytes);
+    const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+    FUZZ_CHECK(xlt::source::wide_to_multibyte(xlt::source::multibyte_to_wide(bytes, 0, false), 936,
+                                              true) == page,
+               "the general conversions differ from the shortcut on '" + shown(bytes) + "'");
+    const std::u16string wide = codepage::to_utf16(text, codepage::kUtf8);
+    std::string expected;
+    for (std::size_t i = 0; i < wide.size();) {
+        std::size_t length = 1;
+        if (U16_IS_LEAD(wide[i]) && i + 1 < wide.size() && U16_IS_TRAIL(wide[i + 1])) {
+            length = 2;
+        }
+        expected += reference_gbk(std::u16string_view(wide).substr(i, length));
+        i += length;
+    }
+    FUZZ_CHECK(page == expected, "UTF-8 '" + shown(text) + "' gives '" + shown(page) +
+                                     "', expected '" + shown(expected) + "'");
+    return 0;
+}
