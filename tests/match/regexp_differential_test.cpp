@@ -240,13 +240,19 @@ private:
             u"a|b?", u"b|a?", u"a|",    u"|a",    u"a*",       u"[ab]?",   u"\\w?",
             u".?",   u"a?b?", u"ab|b?", u"a|b*?", u"(?:a|b)?", u"a|(?=b)", u"[^c]?",
         };
-        static const std::vector<std::u16string> around = {
+        static const std::vector<std::u16string> before = {
             u"c", u"-", u" ", u"\\W", u"x", u"c?", u"\\b", u"(?:c|-)",
+        };
+        // Something the outer iteration must move over after the group: nested repeats
+        // that may both match the empty text try exponentially many ways to split the
+        // subject, and the run's budget ends them where ECMAScript has none.
+        static const std::vector<std::u16string> after = {
+            u"c", u"-", u" ", u"\\W", u"x", u"(?:c|-)", u"b",
         };
         few_letters_ = true;
         std::u16string out = u"(?:";
         if (chance(40)) {
-            out += one_of(around);
+            out += one_of(before);
         }
         ++groups_open_;
         std::u16string body;
@@ -263,10 +269,7 @@ private:
             u"(" + body + u")" +
             one_of<std::u16string>({u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
         ++groups_closed_;
-        if (chance(80)) {
-            out += one_of(around);
-        }
-        return out + u")" +
+        return out + one_of(after) + u")" +
                one_of<std::u16string>({u"*", u"+", u"?", u"{2}", u"{0,3}", u"*?", u"{1,}"});
     }
 
