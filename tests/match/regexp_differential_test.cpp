@@ -256,7 +256,7 @@ private:
         }
         ++groups_open_;
         std::u16string body;
-        if (chance(75)) {
+        if (chance(85)) {
             body = one_of(bodies);
         } else {
             bool nullable = false;
@@ -265,12 +265,12 @@ private:
                 body = chance(50) ? body + u"|" : u"(?:" + body + u")?";
             }
         }
-        out +=
-            u"(" + body + u")" +
-            one_of<std::u16string>({u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
+        out += u"(" + body + u")" +
+               one_of<std::u16string>(
+                   {u"+", u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
         ++groups_closed_;
         return out + one_of(after) + u")" +
-               one_of<std::u16string>({u"*", u"+", u"?", u"{2}", u"{0,3}", u"*?", u"{1,}"});
+               one_of<std::u16string>({u"*", u"+", u"+", u"{2}", u"{0,3}", u"*?", u"{1,}"});
     }
 
     std::u16string group(int depth, bool in_repeat, bool& nullable, bool& lookahead) {
