@@ -857,29 +857,10 @@ private:
         literal(unit);
     }
 
-    // In a group of its own: PCRE2 fails a back reference to an unset group that is
-    // quantified directly, where it should match the empty text. A group written more
-    // than once refers to the copy set last, which an "r" callout before each copy's
-    // reference picks (see regexp_translate.h): PCRE2 keeps what a copy captured in an
-    // earlier iteration of an enclosing repeat, so the highest copy set may be stale.
     void back_reference(std::uint32_t n) {
         saw_back_reference_ = true;
         last_back_reference_ = n;
-        const std::vector<std::uint32_t>& slots = slots_[n];
-        if (slots.size() == 1) {
-            append_ascii("(?:\\g{" + std::to_string(slots[0]) + "})");
-            return;
-        }
-        std::string all;
-        for (const std::uint32_t slot : slots) {
-            all += "," + std::to_string(slot);
-        }
-        std::string s = "(?:";
-        for (std::size_t i = slots.size(); i-- > 0;) {
-            const std::string slot = std::to_string(slots[i]);
-            s += "(?C\"r" + slot + all + "\")\\g{" + slot + "}" + (i != 0 ? "|" : ")");
-        }
-        append_ascii(s);
+        append_ascii(back_reference_text(slots_[n]));
     }
 
     bool class_atom(ClassAtom& a) {
