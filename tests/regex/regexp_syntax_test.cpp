@@ -443,7 +443,7 @@ TEST(RegExpSyntaxTest, EmptyIterationsOfARepeat) {
             {"^(?:|a)+$", "aa\na", "gm", "[aa][a]"},
             {"(?:a|(?=b))*b", "aab", "", "[aab]"},
             {"(?:a?){2,}", "aaa", "", "[aaa]"},
-            {"(?:a??)+b", "aab", "", "[aab]"},
+            {"(?:a?" "?)+b", "aab", "", "[aab]"},
             {"(?:(?:a|)*)*b", "aab", "", "[aab]"},
             {"(x|)(?:y|)*z", "yyz", "", "[yyz|]"},
             {"(a|)\\1(?:b|)*c", "abbc", "", "[bbc|]"},
