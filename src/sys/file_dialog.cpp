@@ -1,7 +1,5 @@
 #include "sys/file_dialog.h"
 
-#include <dlfcn.h>
-
 #include <utility>
 
 namespace xlt::file_dialog {
@@ -18,15 +16,9 @@ Handler set_handler(Handler handler) {
     return std::exchange(registered(), std::move(handler));
 }
 
-Answer show(const Request& request) {
+Answer show(const Options& options) {
     const Handler& handler = registered();
-    return handler ? handler(request) : Answer{};
-}
-
-std::uintptr_t program_module() {
-    static const std::uintptr_t module =
-        reinterpret_cast<std::uintptr_t>(dlopen(nullptr, RTLD_LAZY));
-    return module;
+    return handler ? handler(options) : Answer{};
 }
 
 }  // namespace xlt::file_dialog

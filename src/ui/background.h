@@ -3,35 +3,16 @@
 #pragma once
 
 #include <functional>
-#include <memory>
+
+#include "ui/background_job.h"
 
 class QObject;
 class QTimer;
 
 namespace xlt::ui {
 
-// One piece of work at a time on a thread of its own; what follows it runs on the GUI
-// thread.
-class BackgroundTask {
-public:
-    BackgroundTask();
-    // Waits for work under way (the caller makes it stop first); its `done` never runs.
-    ~BackgroundTask();
-    BackgroundTask(const BackgroundTask&) = delete;
-    BackgroundTask& operator=(const BackgroundTask&) = delete;
-
-    // Runs `work` on its own thread, then `done` on the GUI thread. False, and nothing
-    // started, while earlier work is under way.
-    bool start(std::function<void()> work, std::function<void()> done);
-    // From start until `done` runs.
-    bool running() const;
-    // Handles the window's events until `done` has run: for tests and benchmarks.
-    void wait() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
+// One worker for every long job (match runs, loads); the match run calls it by this name.
+using BackgroundTask = BackgroundJob;
 
 // Calls on_tick on the GUI thread after an interval, once or repeatedly.
 class Timer {

@@ -42,8 +42,8 @@ bool BackgroundJob::start(std::function<void(JobState&)> work,
     on_done_ = std::move(on_done);
     if (on_progress_) {
         on_progress_(0);
+        timer_->start();
     }
-    timer_->start();
     QObject* context = context_.get();
     thread_ = std::thread([this, context, state = state_, work = std::move(work)] {
         work(*state);
@@ -52,6 +52,15 @@ bool BackgroundJob::start(std::function<void(JobState&)> work,
             context, [this] { finish(); }, Qt::QueuedConnection);
     });
     return true;
+}
+
+bool BackgroundJob::start(std::function<void()> work, std::function<void()> done) {
+    return start([work = std::move(work)](JobState&) { work(); }, nullptr,
+                 [done = std::move(done)](bool) {
+                     if (done) {
+                         done();
+                     }
+                 });
 }
 
 void BackgroundJob::cancel() {

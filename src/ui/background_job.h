@@ -31,8 +31,11 @@ public:
     bool start(std::function<void(JobState&)> work,
                std::function<void(std::uint64_t bytes_done)> on_progress,
                std::function<void(bool cancelled)> on_done);
+    // Work that neither reports progress nor looks at a cancel request: `work` on a
+    // worker thread, then `done` on this thread.
+    bool start(std::function<void()> work, std::function<void()> done);
     bool running() const { return running_; }
-    // Handles the window's events until the end callback has run: for tests.
+    // Handles the window's events until the end callback has run: for tests and benchmarks.
     void wait() const;
     // Asks the running job to stop; its end callback still runs, with `cancelled` true.
     void cancel();

@@ -404,6 +404,9 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
     for (std::size_t i = 0; i < widths.size(); ++i) {
         auto* part = new QLabel(bar);
         part->setObjectName(QString::fromUtf8(name) + QStringLiteral("_part%1").arg(i));
+        // Each part framed, so the bar reads as a strip of its own inside the window, apart
+        // from the border a window manager draws under it.
+        part->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         const bool last = i + 1 == widths.size();
         if (!last) {
             part->setFixedWidth(widths[i]);

@@ -3,16 +3,16 @@
 #include <QFileDialog>
 #include <QStringList>
 
-#include "sys/file_dialog.h"
 #include "ui/qt_text.h"
 
 namespace xlt::ui {
 
-std::optional<FileDialogChoice> show_file_dialog(const FileDialogOptions& options,
-                                                 const Window* owner) {
+file_dialog::Answer show_file_dialog(const file_dialog::Options& options) {
+    const auto* owner = reinterpret_cast<const Window*>(options.owner);
+    const bool save = options.kind == file_dialog::Kind::Save;
     QFileDialog dialog(owner != nullptr ? owner->widget() : nullptr);
-    dialog.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (options.save) {
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save) {
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwrite_prompt);
     } else if (options.multiple) {
@@ -25,7 +25,7 @@ std::optional<FileDialogChoice> show_file_dialog(const FileDialogOptions& option
     }
     // Qt's filter form is "description (pattern pattern)".
     QStringList filters;
-    for (const FileFilter& f : options.filters) {
+    for (const file_dialog::Filter& f : options.filters) {
         QString patterns = to_qstring(f.patterns);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         filters << to_qstring(f.description) + QStringLiteral(" (") + patterns +
@@ -46,18 +46,15 @@ std::optional<FileDialogChoice> show_file_dialog(const FileDialogOptions& option
     if (!options.default_extension.empty()) {
         dialog.setDefaultSuffix(to_qstring(options.default_extension));
     }
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    file_dialog::Answer answer;
+    answer.selected_filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    if (accepted) {
+        for (const QString& path : dialog.selectedFiles()) {
+            answer.paths.push_back(to_text(path));
+        }
     }
-    FileDialogChoice choice;
-    for (const QString& path : dialog.selectedFiles()) {
-        choice.paths.push_back(to_text(path));
-    }
-    choice.selected_filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
-    if (choice.selected_filter < 0) {
-        choice.selected_filter = 0;
-    }
-    return choice;
+    return answer;
 }
 
 std::uintptr_t dialog_owner_handle(const Window& window) {
@@ -65,29 +62,7 @@ std::uintptr_t dialog_owner_handle(const Window& window) {
 }
 
 void install_file_dialog_handler() {
-    file_dialog::set_handler([](const file_dialog::Request& request) {
-        FileDialogOptions options;
-        options.save = request.kind == file_dialog::Kind::Save;
-        options.title = request.title;
-        for (const file_dialog::Filter& f : request.filters) {
-            options.filters.push_back({f.description, f.patterns});
-        }
-        options.selected_filter = request.selected_filter - 1;
-        options.initial_folder = request.initial_folder;
-        options.initial_name = request.initial_name;
-        options.default_extension = request.default_extension;
-        options.multiple = request.multi_select;
-        options.must_exist = request.existing_files_only;
-        options.overwrite_prompt = request.overwrite_prompt;
-        const auto* owner = reinterpret_cast<const Window*>(request.owner);
-        file_dialog::Answer answer;
-        if (auto choice = show_file_dialog(options, owner)) {
-            answer.confirmed = true;
-            answer.paths = std::move(choice->paths);
-            answer.selected_filter = choice->selected_filter + 1;
-        }
-        return answer;
-    });
+    file_dialog::set_handler(show_file_dialog);
 }
 
 }  // namespace xlt::ui

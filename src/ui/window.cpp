@@ -47,6 +47,15 @@ protected:
         }
     }
 
+    // A window manager may publish its frame only after the last move and resize it
+    // caused; the window is activated after that.
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && owner_ != nullptr) {
+            owner_->recheck_frame();
+        }
+    }
+
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (owner_ != nullptr) {

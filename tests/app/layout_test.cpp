@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QRect>
 #include <ostream>
 #include <string>
@@ -210,6 +211,36 @@ TEST_F(WindowLayoutTest, MinimumSizeIsEnforcedAfterTheFact) {
     find<QAbstractButton>("按钮_规则")->click();
     window.窗口.set_outer_size(400, 400);
     EXPECT_EQ(window.窗口.outer_width(), 550);
+}
+
+// The status bar and each of its framed parts lie whole inside the window's client area,
+// on its bottom edge and below the pages, at every size.
+TEST_F(WindowLayoutTest, StatusBarLiesInsideTheClientArea) {
+    MainWindow window(dir_);
+    window.start();
+    window.状态条1.set_part_text(1, "gjpqy|");  // glyphs that reach below the line
+    const std::vector<std::pair<int, int>> sizes = {
+        {800, 600}, {550, 530}, {1024, 700}, {551, 531}, {400, 400}};
+    for (const auto& [width, height] : sizes) {
+        window.窗口.set_outer_size(width, height);
+        QCoreApplication::processEvents();
+        const std::string when = std::to_string(width) + "x" + std::to_string(height);
+        const QRect client(0, 0, window.窗口.client_width(), window.窗口.client_height());
+        const QRect bar = find("状态条1")->geometry();
+        EXPECT_TRUE(client.contains(bar)) << when;
+        EXPECT_EQ(bar.bottom(), client.bottom()) << when;
+        EXPECT_EQ(bar.width(), client.width()) << when;
+        EXPECT_EQ(bar.height(), 20) << when;
+        EXPECT_LE(find("高级选择夹_主")->geometry().bottom(), bar.top()) << when;
+        for (const char* part : {"状态条1_part0", "状态条1_part1"}) {
+            const QWidget* label = find(part);
+            ASSERT_NE(label, nullptr) << part;
+            EXPECT_TRUE(QRect(QPoint(0, 0), bar.size()).contains(label->geometry()))
+                << part << " at " << when;
+            EXPECT_GE(label->contentsRect().height(), label->fontMetrics().height())
+                << part << " at " << when;
+        }
+    }
 }
 
 }  // namespace

@@ -64,11 +64,10 @@ ui::BoxReply answer(ui::Answer a) {
 class FileDialogScript {
 public:
     explicit FileDialogScript(std::optional<std::string> path) {
-        previous_ = file_dialog::set_handler([this, path](const file_dialog::Request& request) {
+        previous_ = file_dialog::set_handler([this, path](const file_dialog::Options& request) {
             requests.push_back(request);
             file_dialog::Answer a;
             if (path) {
-                a.confirmed = true;
                 a.paths = {*path};
                 a.selected_filter = request.selected_filter;
             }
@@ -76,7 +75,7 @@ public:
         });
     }
     ~FileDialogScript() { file_dialog::set_handler(previous_); }
-    std::vector<file_dialog::Request> requests;
+    std::vector<file_dialog::Options> requests;
 
 private:
     file_dialog::Handler previous_;
@@ -340,8 +339,8 @@ TEST_F(RoadTest, LoadFromFile) {
         ASSERT_EQ(dialog.requests.size(), 1u) << c.what;
         EXPECT_EQ(U(dialog.requests[0].title), "从文本导入") << c.what;
         EXPECT_EQ(dialog.requests[0].filters.size(), 2u) << c.what;
-        EXPECT_TRUE(dialog.requests[0].existing_files_only) << c.what;
-        EXPECT_FALSE(dialog.requests[0].multi_select) << c.what;
+        EXPECT_TRUE(dialog.requests[0].must_exist) << c.what;
+        EXPECT_FALSE(dialog.requests[0].multiple) << c.what;
         EXPECT_EQ(w().编辑框_源文本.text(), c.expected_box) << c.what;
         EXPECT_EQ(status(), c.expected_status) << c.what;
     }

@@ -135,9 +135,8 @@ TEST_F(RoughEdgesTest, LoadMessagesReplaceStaleOnes) {
     }
     const fs::path file = dir_ / "a.txt";
     std::ofstream(file, std::ios::binary) << "12345";
-    auto previous = file_dialog::set_handler([&](const file_dialog::Request&) {
+    auto previous = file_dialog::set_handler([&](const file_dialog::Options&) {
         file_dialog::Answer a;
-        a.confirmed = true;
         a.paths = {file.string()};
         return a;
     });

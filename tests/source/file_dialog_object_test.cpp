@@ -13,7 +13,6 @@ namespace {
 
 using xlt::test::G;
 
-using namespace std::string_literals;
 namespace fd = file_dialog;
 
 const Text kStartupFilter = G("文本文件（TXT,HTM,HTML）|*.txt;*.htm;*.html|所有文件(*.*)|*.*");
@@ -23,18 +22,14 @@ const Text kStartupFilter = G("文本文件（TXT,HTM,HTML）|*.txt;*.htm;*.html
 class ScriptedDialog {
 public:
     explicit ScriptedDialog(std::vector<fd::Answer> answers) : answers_(std::move(answers)) {
-        previous_ = fd::set_handler([this](const fd::Request& r) {
+        previous_ = fd::set_handler([this](const fd::Options& r) {
             requests.push_back(r);
-            if (during_call) {
-                during_call();
-            }
             return next_ < answers_.size() ? answers_[next_++] : fd::Answer{};
         });
     }
     ~ScriptedDialog() { fd::set_handler(std::move(previous_)); }
 
-    std::vector<fd::Request> requests;
-    std::function<void()> during_call;
+    std::vector<fd::Options> requests;
 
 private:
     std::vector<fd::Answer> answers_;
@@ -42,8 +37,8 @@ private:
     fd::Handler previous_;
 };
 
-fd::Answer chose(std::vector<Text> paths, int filter = 0) {
-    return {true, std::move(paths), filter};
+fd::Answer chose(std::vector<Text> paths, int filter = -1) {
+    return {std::move(paths), filter};
 }
 
 FileDialogObject startup_dialog(const Text& folder = "/home/u/Desktop/") {
@@ -52,7 +47,7 @@ FileDialogObject startup_dialog(const Text& folder = "/home/u/Desktop/") {
     return dialog;
 }
 
-TEST(FileDialogObjectTest, NewObjectHasDefaultOptionsAndAnEmptyRecord) {
+TEST(FileDialogObjectTest, NewObjectHasDefaultOptionsAndEmptySettings) {
     const FileDialogObject dialog;
     EXPECT_EQ(dialog.overwrite_prompt, 2);
     EXPECT_EQ(dialog.path_must_exist, 2048);
@@ -60,39 +55,49 @@ TEST(FileDialogObjectTest, NewObjectHasDefaultOptionsAndAnEmptyRecord) {
     EXPECT_EQ(dialog.allow_multi_select, 0);
     EXPECT_EQ(dialog.create_prompt, 8192);
     EXPECT_EQ(dialog.file_must_exist, 4096);
-    ASSERT_NE(dialog.dialog_record, nullptr);
-    EXPECT_EQ(dialog.dialog_record->nFilterIndex, 0);
-    EXPECT_TRUE(dialog.dialog_record->lpstrFilter.empty());
+    ASSERT_TRUE(dialog.settings.has_value());
+    EXPECT_EQ(dialog.settings->filter_index, 0);
+    EXPECT_TRUE(dialog.settings->filters.empty());
 }
 
 struct FilterCase {
     std::string name;
     Text filter_text;
-    ByteString converted;
+    std::vector<fd::Filter> pairs;
 };
 
-TEST(FileDialogObjectTest, FilterConversion) {
+TEST(FileDialogObjectTest, FilterPairs) {
     const std::vector<FilterCase> cases = {
-        {"spaces inside descriptions go", "Text files | *.txt", "Textfiles\0*.txt\0\0"s},
-        {"full-width space", G("文本　文件|*.txt"), G("文本文件") + "\0*.txt\0\0"s},
-        // 亅 is 81 7C: its second byte is "|" and is split like any other
-        {"second byte 0x7C", "\x81\x7C|*.a", "\x81\0\0*.a\0\0"s},
-        {"empty", "", "\0\0"s},
-        {"startup filter", kStartupFilter,
-         G("文本文件（TXT,HTM,HTML）") + "\0*.txt;*.htm;*.html\0"s + G("所有文件(*.*)") +
-             "\0*.*\0\0"s},
+        {"spaces inside descriptions go", "Text files | *.txt", {{"Textfiles", "*.txt"}}},
+        {"full-width space", G("文本　文件|*.txt"), {{G("文本文件"), "*.txt"}}},
+        // 亅 is 81 7C: its second byte is "|" and is split like any other, leaving an
+        // empty piece that ends the list
+        {"second byte 0x7C", "\x81\x7C|*.a", {}},
+        {"second byte 0x7C in a pattern", "a|*.\x81\x7C|b|*.b", {{"a", "*.\x81"}}},
+        {"empty", "", {}},
+        {"a description without patterns is dropped", "a|*.a|b", {{"a", "*.a"}}},
+        {"a trailing bar", "a|*.a|", {{"a", "*.a"}}},
+        {"startup filter",
+         kStartupFilter,
+         {{G("文本文件（TXT,HTM,HTML）"), "*.txt;*.htm;*.html"}, {G("所有文件(*.*)"), "*.*"}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(convert_filter(c.filter_text), c.converted) << c.name;
+        EXPECT_EQ(parse_filter(c.filter_text), c.pairs) << c.name;
     }
 }
 
 TEST(FileDialogObjectTest, FilterIndexCountsFromZeroAndOptionsChangeOnlyWhenGiven) {
-    const std::vector<std::pair<int, int>> indexes = {{-5, 1}, {0, 1}, {1, 2}, {7, 8}};
-    for (const auto& [given, stored] : indexes) {
+    // given index, filter selected in the dialog (the second of three, or the first
+    // when the index lies beyond them)
+    const std::vector<std::pair<int, int>> indexes = {{-5, 0}, {0, 0}, {1, 1}, {2, 2}, {7, 0}};
+    for (const auto& [given, selected] : indexes) {
+        ScriptedDialog platform({});
         FileDialogObject dialog;
-        dialog.configure("a|*.a", given, "", "");
-        EXPECT_EQ(dialog.dialog_record->nFilterIndex, stored) << given;
+        dialog.configure("a|*.a|b|*.b|c|*.c", given, "", "");
+        Text names;
+        dialog.show_dialog(0, kOpenDialog, names, "");
+        ASSERT_EQ(platform.requests.size(), 1u) << given;
+        EXPECT_EQ(platform.requests[0].selected_filter, selected) << given;
     }
 
     FileDialogObject dialog;
@@ -115,7 +120,7 @@ TEST(FileDialogObjectTest, StartupDialogRequest) {
     Text names;
     EXPECT_FALSE(dialog.show_dialog(42, kOpenDialog, names, G("从文本导入")));
     ASSERT_EQ(platform.requests.size(), 1u);
-    const fd::Request& r = platform.requests[0];
+    const fd::Options& r = platform.requests[0];
     EXPECT_EQ(r.kind, fd::Kind::Open);
     EXPECT_EQ(r.owner, 42u);
     EXPECT_EQ(r.title, G("从文本导入"));
@@ -124,45 +129,51 @@ TEST(FileDialogObjectTest, StartupDialogRequest) {
     EXPECT_EQ(r.filters[0].patterns, "*.txt;*.htm;*.html");
     EXPECT_EQ(r.filters[1].description, G("所有文件(*.*)"));
     EXPECT_EQ(r.filters[1].patterns, "*.*");
-    EXPECT_EQ(r.selected_filter, 1);
+    EXPECT_EQ(r.selected_filter, 0);
     EXPECT_EQ(r.initial_folder, "/home/u/Desktop/");
     EXPECT_EQ(r.initial_name, "");
-    EXPECT_EQ(r.flags, 0x883806u);
-    EXPECT_EQ(r.buffer_size, 257u);
-    EXPECT_FALSE(r.multi_select);
-    EXPECT_TRUE(r.existing_files_only);
-    EXPECT_EQ(dialog.dialog_record->lStructSize, 76);
-    EXPECT_TRUE(dialog.dialog_record->lpstrFile.empty());  // released after the call
+    EXPECT_EQ(r.default_extension, "");
+    EXPECT_FALSE(r.multiple);
+    EXPECT_TRUE(r.must_exist);
+    EXPECT_FALSE(r.overwrite_prompt);
 }
 
-struct FlagCase {
+struct OptionCase {
     std::string name;
     std::int32_t kind;
     DialogOptions options;
     bool hook;
-    std::uint32_t flags;
-    std::size_t buffer;
+    bool multiple, must_exist, overwrite_prompt;
 };
 
-TEST(FileDialogObjectTest, FlagsAndBufferSize) {
-    const std::vector<FlagCase> cases = {
-        {"open, defaults", kOpenDialog, {}, false, 0x883806, 257},
-        {"save, defaults", kSaveDialog, {}, false, 0x880802, 257},
-        {"open, hook", kOpenDialog, {}, true, 0x883826, 257},
-        {"save ignores the hook", kSaveDialog, {}, true, 0x880802, 257},
-        {"open, multiple", kOpenDialog, {.allow_multi_select = true}, false, 0x883A06, 2049},
+TEST(FileDialogObjectTest, DialogOptionsFollowTheKindAndTheOptionFields) {
+    const std::vector<OptionCase> cases = {
+        {"open, defaults", kOpenDialog, {}, false, false, true, false},
+        {"save, defaults", kSaveDialog, {}, false, false, false, true},
+        {"open, hook changes nothing", kOpenDialog, {}, true, false, true, false},
+        {"save ignores the hook", kSaveDialog, {}, true, false, false, true},
+        {"open, multiple", kOpenDialog, {.allow_multi_select = true}, false, true, true, false},
         {"save, multiple, no change of folder",
          kSaveDialog,
          {.no_change_dir = true, .allow_multi_select = true},
          false,
-         0x880A0A,
-         2049},
+         true,
+         false,
+         true},
+        {"save, no overwrite prompt",
+         kSaveDialog,
+         {.overwrite_prompt = false},
+         false,
+         false,
+         false,
+         false},
         {"open, all off",
          kOpenDialog,
          {false, false, false, false, false, false},
          false,
-         0x880004,
-         257},
+         false,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         ScriptedDialog platform({});
@@ -171,9 +182,11 @@ TEST(FileDialogObjectTest, FlagsAndBufferSize) {
         Text names;
         dialog.show_dialog(0, c.kind, names, "", c.hook);
         ASSERT_EQ(platform.requests.size(), 1u) << c.name;
-        EXPECT_EQ(platform.requests[0].flags, c.flags) << c.name;
-        EXPECT_EQ(platform.requests[0].buffer_size, c.buffer) << c.name;
-        EXPECT_EQ(platform.requests[0].kind == fd::Kind::Save, c.kind == kSaveDialog) << c.name;
+        const fd::Options& r = platform.requests[0];
+        EXPECT_EQ(r.kind == fd::Kind::Save, c.kind == kSaveDialog) << c.name;
+        EXPECT_EQ(r.multiple, c.multiple) << c.name;
+        EXPECT_EQ(r.must_exist, c.must_exist) << c.name;
+        EXPECT_EQ(r.overwrite_prompt, c.overwrite_prompt) << c.name;
     }
 }
 
@@ -207,7 +220,6 @@ TEST(FileDialogObjectTest, ChosenPathsBecomeOneText) {
         Text names = "before";
         EXPECT_TRUE(dialog.show_dialog(0, kOpenDialog, names, "")) << c.name;
         EXPECT_EQ(names, c.names) << c.name;
-        EXPECT_TRUE(dialog.result_buffer.empty()) << c.name;
     }
 }
 
@@ -221,7 +233,7 @@ TEST(FileDialogObjectTest, NamesAreLeftAloneWhenNothingIsChosen) {
     };
     const std::vector<Case> cases = {
         {"cancelled", true, fd::Answer{}, kOpenDialog, 1},
-        {"confirmed without a path", true, fd::Answer{true, {}, 0}, kOpenDialog, 1},
+        {"confirmed without a path", true, fd::Answer{{}, 0}, kOpenDialog, 1},
         {"dialog kind 2", true, chose({"/a"}), 2, 0},
         {"dialog kind -1", true, chose({"/a"}), -1, 0},
         {"no platform dialog", false, chose({"/a"}), kOpenDialog, 0},
@@ -241,34 +253,35 @@ TEST(FileDialogObjectTest, NamesAreLeftAloneWhenNothingIsChosen) {
     }
 }
 
-TEST(FileDialogObjectTest, InitialNamesFillTheBuffer) {
-    ScriptedDialog platform({});
-    FileDialogObject dialog;
-    ByteString seen;
-    platform.during_call = [&] { seen = dialog.dialog_record->lpstrFile; };
-    Text names = "a.txt;b.txt";
-    dialog.show_dialog(0, kOpenDialog, names, "");
-    EXPECT_EQ(seen, "a.txt\0b.txt"s + std::string(257 - 11, '\0'));
-    EXPECT_EQ(platform.requests[0].initial_name, "a.txt");
-
-    // Longer than the capacity: kept whole in a larger buffer, still NUL-terminated.
-    names = std::string(300, 'x');
-    dialog.show_dialog(0, kOpenDialog, names, "");
-    EXPECT_EQ(seen, std::string(300, 'x') + std::string(2, '\0'));
-    EXPECT_EQ(platform.requests[1].initial_name, std::string(300, 'x'));
+TEST(FileDialogObjectTest, TheDialogShowsTheFirstInitialName) {
+    const std::vector<std::pair<Text, Text>> cases = {
+        {"a.txt;b.txt", "a.txt"},
+        {"a.txt", "a.txt"},
+        {";b.txt", ""},
+        {std::string(3000, 'x'), std::string(3000, 'x')},  // long names are kept whole
+    };
+    for (const auto& [names_in, shown] : cases) {
+        ScriptedDialog platform({});
+        FileDialogObject dialog;
+        Text names = names_in;
+        dialog.show_dialog(0, kOpenDialog, names, "");
+        ASSERT_EQ(platform.requests.size(), 1u) << names_in;
+        EXPECT_EQ(platform.requests[0].initial_name, shown) << names_in;
+        EXPECT_EQ(names, names_in);  // cancelled: unchanged
+    }
 }
 
 TEST(FileDialogObjectTest, TheLastSelectedFilterIsSelectedNextTime) {
-    ScriptedDialog platform({chose({"/a.log"}, 2), fd::Answer{false, {}, 1}, fd::Answer{}});
+    ScriptedDialog platform({chose({"/a.log"}, 1), fd::Answer{{}, 0}, fd::Answer{}});
     FileDialogObject dialog = startup_dialog();
     Text names;
     EXPECT_TRUE(dialog.show_dialog(0, kOpenDialog, names, ""));
     EXPECT_FALSE(dialog.show_dialog(0, kOpenDialog, names, ""));  // cancelled on filter 1
     EXPECT_FALSE(dialog.show_dialog(0, kOpenDialog, names, ""));
     ASSERT_EQ(platform.requests.size(), 3u);
-    EXPECT_EQ(platform.requests[0].selected_filter, 1);
-    EXPECT_EQ(platform.requests[1].selected_filter, 2);
-    EXPECT_EQ(platform.requests[2].selected_filter, 1);
+    EXPECT_EQ(platform.requests[0].selected_filter, 0);
+    EXPECT_EQ(platform.requests[1].selected_filter, 1);
+    EXPECT_EQ(platform.requests[2].selected_filter, 0);
     EXPECT_EQ(names, "/a.log");
 }
 
@@ -276,27 +289,27 @@ TEST(FileDialogObjectTest, CloneIsIndependent) {
     FileDialogObject original = startup_dialog("/start/");
     FileDialogObject copy = original.clone();
     copy.configure("b|*.b", 1, "/elsewhere/", "b", {.allow_multi_select = true});
-    EXPECT_EQ(original.dialog_record->lpstrInitialDir, "/start/");
-    EXPECT_EQ(original.dialog_record->lpstrFilter, convert_filter(kStartupFilter));
-    EXPECT_EQ(original.dialog_record->nFilterIndex, 1);
+    EXPECT_EQ(original.settings->initial_folder, "/start/");
+    EXPECT_EQ(original.settings->filters, parse_filter(kStartupFilter));
+    EXPECT_EQ(original.settings->filter_index, 0);
     EXPECT_EQ(original.allow_multi_select, 0);
 
     FileDialogObject second = original.clone();
-    EXPECT_EQ(second.dialog_record->lpstrFilter, original.dialog_record->lpstrFilter);
-    EXPECT_NE(second.dialog_record.get(), original.dialog_record.get());
+    EXPECT_EQ(second.settings->filters, original.settings->filters);
+    EXPECT_EQ(second.settings->initial_folder, "/start/");
 }
 
 TEST(FileDialogObjectTest, DisposedObjectShowsNothing) {
     ScriptedDialog platform({chose({"/a"})});
     FileDialogObject dialog = startup_dialog();
     dialog.dispose();
-    EXPECT_EQ(dialog.dialog_record, nullptr);
+    EXPECT_FALSE(dialog.settings.has_value());
     dialog.configure("a|*", 0, "", "");
     Text names = "keep";
     EXPECT_FALSE(dialog.show_dialog(0, kOpenDialog, names, ""));
     EXPECT_EQ(names, "keep");
     EXPECT_TRUE(platform.requests.empty());
-    EXPECT_EQ(dialog.clone().dialog_record, nullptr);
+    EXPECT_FALSE(dialog.clone().settings.has_value());
 }
 
 }  // namespace

@@ -177,10 +177,10 @@ TEST(SourceLoadingTest, UnreadableFilesAreFailures) {
 
 TEST(SourceLoadingTest, SourceDialogIsConfiguredAndShown) {
     Text seen_title, seen_folder;
-    const auto previous = file_dialog::set_handler([&](const file_dialog::Request& r) {
+    const auto previous = file_dialog::set_handler([&](const file_dialog::Options& r) {
         seen_title = r.title;
         seen_folder = r.initial_folder;
-        return file_dialog::Answer{true, {"/tmp/a.txt"}, 0};
+        return file_dialog::Answer{{"/tmp/a.txt"}, 0};
     });
     FileDialogObject dialog;
     configure_source_dialog(dialog, "/home/u/Desktop");

@@ -432,7 +432,8 @@ TEST_F(ToolkitTest, FileDialogShowsTheFiltersAndReturnsTheChosenFile) {
     std::filesystem::create_directories(folder);
     { std::ofstream(folder / "a.txt") << "x"; }
 
-    FileDialogOptions options;
+    file_dialog::Options options;
+    options.owner = dialog_owner_handle(*window_);
     options.title = G("从文本导入");
     options.filters = {{G("文本文件（TXT,HTM,HTML）"), "*.txt;*.htm;*.html"},
                        {G("所有文件(*.*)"), "*.*"}};
@@ -453,41 +454,44 @@ TEST_F(ToolkitTest, FileDialogShowsTheFiltersAndReturnsTheChosenFile) {
         dialog->selectFile(QString::fromStdString((folder / "a.txt").string()));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const auto choice = show_file_dialog(options, window_.get());
-    ASSERT_TRUE(choice.has_value());
-    ASSERT_EQ(choice->paths.size(), 1u);
-    EXPECT_EQ(choice->paths[0], (folder / "a.txt").string());
-    EXPECT_EQ(choice->selected_filter, 1);
+    const file_dialog::Answer choice = show_file_dialog(options);
+    ASSERT_EQ(choice.paths.size(), 1u);
+    EXPECT_EQ(choice.paths[0], (folder / "a.txt").string());
+    EXPECT_EQ(choice.selected_filter, 1);
     EXPECT_EQ(title, QString("从文本导入"));
     EXPECT_EQ(filters, (QStringList{"文本文件（TXT,HTM,HTML） (*.txt *.htm *.html)",
                                     "所有文件(*.*) (*.*)"}));
     EXPECT_EQ(selected_filter, filters.value(1));
     EXPECT_EQ(directory, QString::fromStdString(folder.string()));
 
+    // Cancelled after switching to the first filter: no paths, and the filter in force.
+    options.owner = 0;
     QTimer::singleShot(0, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectNameFilter(dialog->nameFilters().value(0));
             static_cast<QDialog*>(dialog)->reject();
         }
     });
-    EXPECT_EQ(show_file_dialog(options), std::nullopt);
+    const file_dialog::Answer cancelled = show_file_dialog(options);
+    EXPECT_TRUE(cancelled.paths.empty());
+    EXPECT_EQ(cancelled.selected_filter, 0);
     std::filesystem::remove_all(folder);
 }
 
-// The platform's dialog requests reach the toolkit's dialog: filters counted from 1 on
-// the request side, from 0 on the toolkit's.
+// The platform's dialogs are the toolkit's dialog once its handler is installed.
 TEST_F(ToolkitTest, FileDialogRequestsGoToTheToolkitDialog) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "xlt-ui-request";
     std::filesystem::create_directories(folder);
     { std::ofstream(folder / "b.htm") << "x"; }
     install_file_dialog_handler();
 
-    file_dialog::Request request;
+    file_dialog::Options request;
     request.title = G("从文本导入");
     request.filters = {{G("文本文件（TXT,HTM,HTML）"), "*.txt;*.htm;*.html"},
                        {G("所有文件(*.*)"), "*.*"}};
-    request.selected_filter = 1;
+    request.selected_filter = 0;
     request.initial_folder = folder.string();
-    request.existing_files_only = true;
+    request.must_exist = true;
     request.owner = dialog_owner_handle(*window_);
 
     QString selected_filter;
@@ -506,9 +510,8 @@ TEST_F(ToolkitTest, FileDialogRequestsGoToTheToolkitDialog) {
     });
     const file_dialog::Answer answer = file_dialog::show(request);
     file_dialog::set_handler({});
-    EXPECT_TRUE(answer.confirmed);
     EXPECT_EQ(answer.paths, std::vector<Text>{(folder / "b.htm").string()});
-    EXPECT_EQ(answer.selected_filter, 1);
+    EXPECT_EQ(answer.selected_filter, 0);
     EXPECT_TRUE(selected_filter.startsWith(QString("文本文件")));
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
     EXPECT_EQ(parent, window_->widget());
