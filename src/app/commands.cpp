@@ -94,6 +94,8 @@ struct MainWindow::MatchRun {
     // rows (made there too, so that the window only takes them over).
     match::MatchRunOutcome outcome;
     std::vector<std::vector<Text>> rows;
+    std::vector<std::uint32_t> places;  // of every match and group, for the shading
+    std::uint64_t edits = 0;            // of the two boxes when the run started
 };
 
 namespace {
@@ -129,12 +131,14 @@ void MainWindow::run_match() {
     list.end_update();
     list.set_empty_text({});
     状态条1.set_part_tool_tip(kMessagePart, {});
+    source_shading_->clear();
 
     // Saved first: the texts are safe whatever happens to the program during the run.
     save_state_if_changed();
     auto run = std::make_shared<MatchRun>(
         match::MatchRunInput{saved_.expression, saved_.source, 选择框_区分大小写.ticked(),
                              选择框_多行模式.ticked(), 选择框_全局.ticked()});
+    run->edits = edits_;
     match_ = run;
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
@@ -142,6 +146,9 @@ void MainWindow::run_match() {
         [run] {
             run->outcome = match::run_expression(run->regex, run->input, run->budget);
             run->rows = result_rows(run->regex, run->outcome);
+            if (run->outcome.succeeded) {
+                run->places = run->regex.places();
+            }
         },
         [this, run] { finish_match(*run); });
 }
@@ -183,6 +190,10 @@ void MainWindow::finish_match(MatchRun& run) {
     }
     if (outcome.match_count == 0) {
         return;
+    }
+    if (outcome.succeeded && run.edits == edits_) {
+        source_shading_->show(std::move(run.places),
+                              2 * (static_cast<std::size_t>(outcome.group_count) + 1));
     }
     // One redraw for the whole fill: a run can list hundreds of thousands of rows.
     list.begin_update();

@@ -215,6 +215,13 @@ void MainWindow::wire_events() {
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
+    source_shading_ = std::make_unique<ui::MatchShading>(编辑框_源文本);
+    const auto edited = [this] {
+        ++edits_;
+        source_shading_->clear();
+    };
+    编辑框_源文本.on_change = edited;
+    编辑框_表达式.on_change = edited;
     result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
     result_actions_->on_activate = [this](int row) { show_match_of_row(row); };
     result_actions_->on_copy = [this] { copy_result_rows(true); };
@@ -322,16 +329,20 @@ void MainWindow::save_state() {
 }
 
 void MainWindow::save_state_if_changed() {
-    SavedState state = current_state();
-    const bool same = state.source == saved_.source && state.sample == saved_.sample &&
-                      state.expression == saved_.expression &&
-                      state.targets.size() == saved_.targets.size() &&
-                      std::equal(state.targets.begin(), state.targets.end(), saved_.targets.begin(),
-                                 [](const TargetRow& a, const TargetRow& b) {
-                                     return a.text == b.text && a.attribute == b.attribute;
-                                 });
+    // Compared where they are: an unchanged page of megabytes is neither read from its
+    // box again nor copied.
+    const int rows = 超级列表框_待取文本.row_count();
+    bool same = 编辑框_源文本.text() == saved_.source &&
+                编辑框_待生成文本.text() == saved_.sample &&
+                编辑框_表达式.text() == saved_.expression &&
+                static_cast<std::size_t>(rows) == saved_.targets.size();
+    for (int i = 0; same && i < rows; ++i) {
+        const TargetRow& row = saved_.targets[static_cast<std::size_t>(i)];
+        same = 超级列表框_待取文本.cell(i, 0) == row.text &&
+               超级列表框_待取文本.cell(i, 1) == row.attribute;
+    }
     if (!same) {
-        saved_ = std::move(state);
+        saved_ = current_state();
         write_state(run_directory_, saved_);
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/error_marker.h"
 #include "platform/ui/list_actions.h"
+#include "platform/ui/match_shading.h"
 #include "source/file_dialog_object.h"
 
 namespace xlt::app {
@@ -85,6 +86,9 @@ public:
     Text expression_tip(std::size_t offset) const;
     // Shows the page "源文本" with the match of result row `row` (from 0) selected.
     void show_match_of_row(int row);
+    // The last run's matches shaded in 编辑框_源文本, until the source or the expression
+    // is edited or a new run starts.
+    const ui::MatchShading& source_shading() const { return *source_shading_; }
     // "复制选中行" / "复制全部结果": the rows as tab-separated lines, after the two ticks
     // above the list.
     void copy_result_rows(bool selected_only);
@@ -183,6 +187,10 @@ private:
     RegexObject last_run_;
     Text last_run_source_;
     std::unique_ptr<ui::ListActions> result_actions_;
+    std::unique_ptr<ui::MatchShading> source_shading_;
+    // Edits of 编辑框_源文本 and 编辑框_表达式 so far: a run whose texts were edited
+    // while it ran shades nothing.
+    std::uint64_t edits_ = 0;
     std::unique_ptr<ui::PopupMenu> 结果右键_;
     SavedState saved_;                 // as the state files hold it
     std::shared_ptr<MatchRun> match_;  // the run under way

@@ -181,6 +181,96 @@ std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
     return std::pair{match.first_index(), match.first_index() + match.length()};
 }
 
+namespace {
+
+// Byte offsets of a plain GBK text (every byte from 0x80 up leads a pair) to character
+// counts. Offsets close after the last one asked for are counted on from there; far
+// ones start from a checkpoint every kStep bytes, so that no query scans much.
+class CharCounter {
+public:
+    explicit CharCounter(std::string_view text) : text_(text) {}
+
+    std::uint32_t chars_before(std::uint32_t offset) {
+        if (offset < at_ || offset - at_ > kStep) {
+            jump_to(offset);
+        }
+        while (at_ < offset) {
+            at_ += static_cast<unsigned char>(text_[at_]) >= 0x80 ? 2 : 1;
+            ++chars_;
+        }
+        return chars_;
+    }
+
+private:
+    static constexpr std::uint32_t kStep = 256;
+
+    void jump_to(std::uint32_t offset) {
+        if (checkpoints_.empty()) {
+            // The first character boundary at or after each multiple of kStep, and the
+            // characters before it.
+            std::uint32_t at = 0;
+            std::uint32_t chars = 0;
+            for (std::uint32_t mark = 0; mark <= text_.size(); mark += kStep) {
+                while (at < mark) {
+                    at += static_cast<unsigned char>(text_[at]) >= 0x80 ? 2 : 1;
+                    ++chars;
+                }
+                checkpoints_.push_back({at, chars});
+            }
+        }
+        const Checkpoint& c = checkpoints_[offset / kStep];
+        at_ = c.at;
+        chars_ = c.chars;
+    }
+
+    struct Checkpoint {
+        std::uint32_t at;
+        std::uint32_t chars;
+    };
+    std::string_view text_;
+    std::vector<Checkpoint> checkpoints_;
+    std::uint32_t at_ = 0;
+    std::uint32_t chars_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> RegexObject::places() const {
+    const std::size_t stride = 2 * (static_cast<std::size_t>(groups_) + 1);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(count_) * stride, kNoPlace);
+    if (direct_) {
+        CharCounter starts(direct_->source());  // match starts only: they only go forward
+        CharCounter others(direct_->source());
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+            const std::uint32_t* from = direct_offsets_ + i * direct_stride_;
+            std::uint32_t* to = out.data() + i * stride;
+            to[0] = starts.chars_before(from[0]);
+            for (std::size_t k = 1; k < stride; ++k) {
+                if (from[k] != kUnsetOffset) {
+                    to[k] = from[k] == from[0] ? to[0] : others.chars_before(from[k]);
+                }
+            }
+        }
+        return out;
+    }
+    // The general engine counts in UTF-16 units, one per character of a GBK text.
+    const char16_t* subject = matches_ ? matches_->subject().data() : nullptr;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+        const RegExpMatch match = matches_->item(i);
+        std::uint32_t* to = out.data() + i * stride;
+        to[0] = static_cast<std::uint32_t>(match.first_index());
+        to[1] = static_cast<std::uint32_t>(match.first_index() + match.length());
+        for (std::size_t k = 0; k + 1 < stride / 2; ++k) {
+            if (match.sub_match_taken_part(k)) {
+                const std::u16string_view group = match.sub_match(k);
+                to[2 + 2 * k] = static_cast<std::uint32_t>(group.data() - subject);
+                to[3 + 2 * k] = static_cast<std::uint32_t>(group.data() - subject + group.size());
+            }
+        }
+    }
+    return out;
+}
+
 Text RegexObject::general_match_text(std::int32_t match_index) const {
     return to_text(matches_->item(match_index - 1).value());
 }

@@ -221,20 +221,49 @@ EditBox::EditBox(Container& parent, const char* name, const Rect& place, Kind ki
                  std::string_view text)
     : Control(name, make_edit(parent.host(), kind), place), kind_(kind) {
     widget()->installEventFilter(new KeyFilter(context(), &on_key_down));
+    const auto changed = [this] { text_changed(); };
+    switch (kind) {
+        case Kind::single_line:
+            QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::textChanged, context(),
+                             changed);
+            break;
+        case Kind::multi_line:
+        case Kind::multi_line_no_scroll:
+            QObject::connect(static_cast<QPlainTextEdit*>(widget()), &QPlainTextEdit::textChanged,
+                             context(), changed);
+            break;
+        case Kind::multi_line_centred:
+            QObject::connect(static_cast<QTextEdit*>(widget()), &QTextEdit::textChanged, context(),
+                             changed);
+            break;
+    }
     set_text(text);
 }
 
-Text EditBox::text() const {
+void EditBox::text_changed() {
+    text_.reset();
+    if (on_change) {
+        on_change();
+    }
+}
+
+const Text& EditBox::text() const {
+    if (text_) {
+        return *text_;
+    }
     switch (kind_) {
         case Kind::single_line:
-            return to_text(static_cast<QLineEdit*>(widget())->text());
+            text_ = to_text(static_cast<QLineEdit*>(widget())->text());
+            break;
         case Kind::multi_line:
         case Kind::multi_line_no_scroll:
-            return to_text_lines(static_cast<QPlainTextEdit*>(widget())->toPlainText());
+            text_ = to_text_lines(static_cast<QPlainTextEdit*>(widget())->toPlainText());
+            break;
         case Kind::multi_line_centred:
-            return to_text_lines(static_cast<QTextEdit*>(widget())->toPlainText());
+            text_ = to_text_lines(static_cast<QTextEdit*>(widget())->toPlainText());
+            break;
     }
-    return {};
+    return *text_;
 }
 
 void EditBox::set_text(std::string_view text) {
@@ -289,6 +318,8 @@ PreparedText::PreparedText(std::string_view text) {
     document->setDocumentLayout(new QPlainTextDocumentLayout(document));
     document->setPlainText(to_qstring_lines(text));
     document->setModified(false);
+    // Read back here, off the GUI thread, so that the box has its text at hand.
+    text_ = to_text_lines(document->toPlainText());
     document->moveToThread(QCoreApplication::instance()->thread());
     document_ = document;
 }
@@ -318,6 +349,8 @@ void EditBox::set_text(PreparedText&& text) {
     if (taken_over_earlier) {
         old->deleteLater();
     }
+    text_changed();  // the new document's text is no change of the text control's
+    text_ = std::move(text.text_);
 }
 
 void EditBox::select_all() {
