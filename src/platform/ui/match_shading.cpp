@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <optional>
 #include <utility>
 
 #include "platform/ui/controls.h"
@@ -60,9 +61,8 @@ private:
     // The characters of the text on screen, from the first line shown to the end of the
     // last.
     std::pair<std::size_t, std::size_t> screen_range() const {
-        const QTextDocument* document = edit_->document();
         const QRect area = edit_->viewport()->rect();
-        const TextPlaces places(document);
+        const TextPlaces& places = text_places();
         const int first = edit_->cursorForPosition(area.topLeft()).position();
         const int last = edit_->cursorForPosition(area.bottomRight()).position();
         return {places.text_offset(first), places.text_offset(last) + 2};
@@ -98,7 +98,7 @@ private:
                 }
             }
         }
-        TextPlaces places(edit_->document());
+        TextPlaces& places = text_places();
         QList<QTextEdit::ExtraSelection> selections;
         selections.reserve(static_cast<qsizetype>(spans_.size()));
         for (const Span& span : spans_) {
@@ -115,7 +115,22 @@ private:
         edit_->setExtraSelections(selections);
     }
 
+    // Made again when the box has another document or its document changed.
+    TextPlaces& text_places() const {
+        const QTextDocument* document = edit_->document();
+        if (!text_places_ || document != text_places_document_ ||
+            document->revision() != text_places_revision_) {
+            text_places_.emplace(document);
+            text_places_document_ = document;
+            text_places_revision_ = document->revision();
+        }
+        return *text_places_;
+    }
+
     QPlainTextEdit* edit_;
+    mutable std::optional<TextPlaces> text_places_;
+    mutable const QTextDocument* text_places_document_ = nullptr;
+    mutable int text_places_revision_ = -1;
     std::vector<std::uint32_t> places_;
     std::size_t stride_ = 0;
     bool shown_ = false;

@@ -1,19 +1,30 @@
 #include "platform/ui/text_places.h"
 
 #include <QTextDocument>
+#include <algorithm>
+
+#include "platform/ui/line_pieces.h"
 
 namespace xlt::ui {
-namespace {
-
-// Each line break before a block is two characters of the text and one of the document.
-std::size_t text_start(const QTextBlock& block) {
-    return static_cast<std::size_t>(block.position()) +
-           static_cast<std::size_t>(block.blockNumber());
+TextPlaces::TextPlaces(const QTextDocument* document) : document_(document) {
+    if (has_pieces(document)) {
+        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+            if (continues_line(block)) {
+                pieces_.push_back(block.blockNumber());
+            }
+        }
+    }
 }
 
-}  // namespace
-
-TextPlaces::TextPlaces(const QTextDocument* document) : document_(document) {}
+// Before a block, each line break is two characters of the text and one of the
+// document; each break between pieces is none of the text and one of the document.
+std::size_t TextPlaces::text_start(const QTextBlock& block) const {
+    const int number = block.blockNumber();
+    const auto pieces = static_cast<std::size_t>(
+        std::upper_bound(pieces_.begin(), pieces_.end(), number) - pieces_.begin());
+    return static_cast<std::size_t>(block.position()) + static_cast<std::size_t>(number) -
+           2 * pieces;
+}
 
 QTextBlock TextPlaces::block_for(std::size_t offset) {
     if (last_.isValid() && text_start(last_) <= offset) {
@@ -53,7 +64,7 @@ int TextPlaces::document_position(std::size_t offset, bool end) {
 
 std::size_t TextPlaces::text_offset(int position) const {
     const QTextBlock block = document_->findBlock(position);
-    return static_cast<std::size_t>(position) + static_cast<std::size_t>(block.blockNumber());
+    return text_start(block) + static_cast<std::size_t>(position - block.position());
 }
 
 }  // namespace xlt::ui

@@ -71,13 +71,35 @@ TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
         {EditBox::Kind::multi_line, "\r\n\r\n", "\r\n\r\n"},
         {EditBox::Kind::multi_line, "\t" + chinese + "\r\n", "\t" + chinese + "\r\n"},
         {EditBox::Kind::multi_line, "", ""},
+        // Lines long enough to be held in pieces come back whole.
+        {EditBox::Kind::multi_line, std::string(10000, 'a'), std::string(10000, 'a')},
+        {EditBox::Kind::multi_line,
+         "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c'),
+         "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c')},
+        {EditBox::Kind::multi_line,
+         std::string(3000, 'd') + "\n" +
+             [&] {
+                 std::string many;
+                 while (many.size() < 20000) {
+                     many += chinese;
+                 }
+                 return many;
+             }(),
+         std::string(3000, 'd') + "\r\n" +
+             [&] {
+                 std::string many;
+                 while (many.size() < 20000) {
+                     many += chinese;
+                 }
+                 return many;
+             }()},
         {EditBox::Kind::multi_line_no_scroll, "x\r\ny", "x\r\ny"},
         {EditBox::Kind::multi_line_centred, "x\r\n\r\ny\r\n", "x\r\n\r\ny\r\n"},
         {EditBox::Kind::single_line, chinese + " 1", chinese + " 1"},
     };
     for (const auto& c : cases) {
         EditBox edit(*window_, "e", {0, 0, 100, 50}, c.kind, c.in);
-        EXPECT_EQ(edit.text(), c.out) << c.in;
+        EXPECT_EQ(edit.text(), c.out) << c.in.substr(0, 20);
         edit.set_text(c.out);
         EXPECT_EQ(edit.text(), c.out) << "again: " << c.in;
         // Prepared on another thread, twice: the box takes each document over.
