@@ -1,5 +1,6 @@
 #include "match/regex_object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -184,53 +185,56 @@ std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
 namespace {
 
 // Byte offsets of a plain GBK text (every byte from 0x80 up leads a pair) to character
-// counts. Offsets close after the last one asked for are counted on from there; far
-// ones start from a checkpoint every kStep bytes, so that no query scans much.
+// counts, counting on from a place already known. Far places start from a checkpoint
+// every kStep bytes instead, so that no lookup scans much.
 class CharCounter {
 public:
+    struct Place {
+        std::uint32_t at = 0;  // a byte offset at a character's start
+        std::uint32_t chars = 0;
+    };
+
     explicit CharCounter(std::string_view text) : text_(text) {}
 
-    std::uint32_t chars_before(std::uint32_t offset) {
-        if (offset < at_ || offset - at_ > kStep) {
-            jump_to(offset);
+    // The characters before `offset`, counted on from `from` when that is close before it.
+    Place count(Place from, std::uint32_t offset) {
+        if (offset < from.at || offset - from.at > kStep) {
+            from = checkpoint(offset);
         }
-        while (at_ < offset) {
-            at_ += static_cast<unsigned char>(text_[at_]) >= 0x80 ? 2 : 1;
-            ++chars_;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        while (from.at < offset) {
+            // ASCII eight bytes at a time: each is a character.
+            std::uint64_t word = 0;
+            while (offset - from.at >= 8 &&
+                   (std::memcpy(&word, bytes + from.at, 8), (word & 0x8080808080808080u) == 0)) {
+                from.at += 8;
+                from.chars += 8;
+            }
+            if (from.at < offset) {
+                from.at += bytes[from.at] >= 0x80 ? 2 : 1;
+                ++from.chars;
+            }
         }
-        return chars_;
+        return from;
     }
 
 private:
-    static constexpr std::uint32_t kStep = 256;
+    static constexpr std::uint32_t kStep = 4096;
 
-    void jump_to(std::uint32_t offset) {
+    Place checkpoint(std::uint32_t offset) {
         if (checkpoints_.empty()) {
-            // The first character boundary at or after each multiple of kStep, and the
-            // characters before it.
-            std::uint32_t at = 0;
-            std::uint32_t chars = 0;
+            // The first character start at or after each multiple of kStep.
+            Place p;
             for (std::uint32_t mark = 0; mark <= text_.size(); mark += kStep) {
-                while (at < mark) {
-                    at += static_cast<unsigned char>(text_[at]) >= 0x80 ? 2 : 1;
-                    ++chars;
-                }
-                checkpoints_.push_back({at, chars});
+                p = count(p, mark);
+                checkpoints_.push_back(p);
             }
         }
-        const Checkpoint& c = checkpoints_[offset / kStep];
-        at_ = c.at;
-        chars_ = c.chars;
+        return checkpoints_[offset / kStep];
     }
 
-    struct Checkpoint {
-        std::uint32_t at;
-        std::uint32_t chars;
-    };
     std::string_view text_;
-    std::vector<Checkpoint> checkpoints_;
-    std::uint32_t at_ = 0;
-    std::uint32_t chars_ = 0;
+    std::vector<Place> checkpoints_;
 };
 
 }  // namespace
@@ -239,16 +243,26 @@ std::vector<std::uint32_t> RegexObject::places() const {
     const std::size_t stride = 2 * (static_cast<std::size_t>(groups_) + 1);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(count_) * stride, kNoPlace);
     if (direct_) {
-        CharCounter starts(direct_->source());  // match starts only: they only go forward
-        CharCounter others(direct_->source());
+        CharCounter counter(direct_->source());
+        CharCounter::Place start;  // of the last match: they only go forward
+        std::vector<std::pair<std::uint32_t, std::size_t>> rest;  // a match's other offsets
         for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
             const std::uint32_t* from = direct_offsets_ + i * direct_stride_;
             std::uint32_t* to = out.data() + i * stride;
-            to[0] = starts.chars_before(from[0]);
+            start = counter.count(start, from[0]);
+            to[0] = start.chars;
+            // The others in order, each counted on from the one before.
+            rest.clear();
             for (std::size_t k = 1; k < stride; ++k) {
                 if (from[k] != kUnsetOffset) {
-                    to[k] = from[k] == from[0] ? to[0] : others.chars_before(from[k]);
+                    rest.emplace_back(from[k], k);
                 }
+            }
+            std::sort(rest.begin(), rest.end());
+            CharCounter::Place at = start;
+            for (const auto& [offset, k] : rest) {
+                at = counter.count(at, offset);
+                to[k] = at.chars;
             }
         }
         return out;
