@@ -243,6 +243,10 @@ void MainWindow::copy_code() {
 // box keeps its text). Every outcome writes its own message over the one before.
 
 bool MainWindow::cancel_load() {
+    if (page_task_.running()) {
+        page_dropped_ = true;
+        return true;
+    }
     if (!load_job_.running()) {
         return false;
     }
@@ -322,15 +326,15 @@ void MainWindow::load_from_url() {
                 状态条1.set_part_text(kMessagePart, source::read_page_failed_text());
                 return;
             }
-            finish_page_load(*page);
+            finish_page_load(page);
         });
 }
 
-void MainWindow::finish_page_load(const http::GetResult& page) {
+void MainWindow::finish_page_load(std::shared_ptr<const http::GetResult> page) {
     // The page is read before the question, so that its default is what the page says
     // it is written in.
     const std::optional<source::PageEncoding> declared =
-        source::declared_encoding(page.content_type, page.body);
+        source::declared_encoding(page->content_type, page->body);
     const ui::Answer answer = ui::ask_yes_no(
         source::page_encoding_question(), source::page_encoding_title(),
         declared == source::PageEncoding::Gbk ? ui::Answer::no : ui::Answer::yes, &窗口);
@@ -338,11 +342,30 @@ void MainWindow::finish_page_load(const http::GetResult& page) {
         状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
         return;
     }
-    const Text text =
-        source::page_text(page.body, answer == ui::Answer::yes ? source::PageEncoding::Utf8
-                                                               : source::PageEncoding::Gbk);
-    编辑框_源文本.set_text(text);
-    状态条1.set_part_text(kMessagePart, source::page_loaded_text(text, page.status));
+    const source::PageEncoding encoding =
+        answer == ui::Answer::yes ? source::PageEncoding::Utf8 : source::PageEncoding::Gbk;
+    // Converted and laid out off the GUI thread, as a file is: a page of megabytes takes
+    // the box a second or more.
+    struct Prepared {
+        Text text;
+        std::unique_ptr<ui::PreparedText> document;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    page_dropped_ = false;
+    page_task_.start(
+        [page, encoding, prepared] {
+            prepared->text = source::page_text(page->body, encoding);
+            prepared->document = std::make_unique<ui::PreparedText>(prepared->text);
+        },
+        [this, page, prepared] {
+            if (page_dropped_) {
+                状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
+                return;
+            }
+            编辑框_源文本.set_text(std::move(*prepared->document));
+            状态条1.set_part_text(kMessagePart,
+                                  source::page_loaded_text(prepared->text, page->status));
+        });
 }
 
 }  // namespace xlt::app

@@ -77,6 +77,7 @@ public:
     void wait_for_tasks() const {
         match_task_.wait();
         load_job_.wait();
+        page_task_.wait();
     }
     // Marks where the expression is invalid and why (underline and tooltip), or clears
     // the mark when it is valid; runs no match.
@@ -101,7 +102,7 @@ public:
     void load_from_url();
     // Asks a running load to stop; false when none runs.
     bool cancel_load();
-    bool loading() const { return load_job_.running(); }
+    bool loading() const { return load_job_.running() || page_task_.running(); }
     // How pages are downloaded (time limits); tests shorten them.
     void set_download_options(const http::GetOptions& options) { download_options_ = options; }
     // Looks up the desktop folder and configures the program's file dialog object with
@@ -173,7 +174,7 @@ private:
     void open_page(std::string_view address);
     void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
                     std::function<void(bool cancelled)> on_done);
-    void finish_page_load(const http::GetResult& page);
+    void finish_page_load(std::shared_ptr<const http::GetResult> page);
     SavedState current_state() const;
     struct MatchRun;
     void show_match_busy();
@@ -199,6 +200,9 @@ private:
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;
+    // A downloaded page converted and laid out for the box; Esc drops what it makes.
+    ui::BackgroundTask page_task_;
+    bool page_dropped_ = false;
     ui::BackgroundTask match_task_;
 };
 

@@ -329,7 +329,7 @@ PreparedText::PreparedText(std::string_view text) {
     set_plain_text(document, to_qstring_lines(text));
     document->setModified(false);
     // Read back here, off the GUI thread, so that the box has its text at hand.
-    text_ = to_text_lines(document->toPlainText());
+    text_ = to_text_lines(plain_text(document));
     document->moveToThread(QCoreApplication::instance()->thread());
     document_ = document;
 }

@@ -191,6 +191,15 @@ TEST_F(LongLinesTest, TheTextFollowsEveryChange) {
              box.set_text(std::move(*prepared));
          },
          "p\r\nq"},
+        {EditBox::Kind::multi_line, "a long line prepared elsewhere",
+         [](EditBox& box) {
+             std::unique_ptr<PreparedText> prepared;
+             std::thread([&] {
+                 prepared = std::make_unique<PreparedText>(std::string(10000, 'L') + "\nq");
+             }).join();
+             box.set_text(std::move(*prepared));
+         },
+         std::string(10000, 'L') + "\r\nq"},
         {EditBox::Kind::multi_line_no_scroll, "typed", type("ab"), "start ab"},
         {EditBox::Kind::multi_line_centred, "typed", type("ab"), "start ab"},
         {EditBox::Kind::single_line, "typed", type("ab"), "start ab"},
