@@ -3,9 +3,10 @@
 // filled result list. The split follows the command's steps: checking whether the texts
 // changed since they were saved (the boxes keep their text converted, so an unchanged
 // page is compared, not converted again), the run itself on its thread (GBK to UTF-16
-// when needed, compiling and matching), reading every match and group back as GBK, the
-// places of the matches for the shading, and on the window again filling the list,
-// shading the source and drawing. Converting the source box's widget text, which every
+// when needed, compiling and matching), reading every match and group back as GBK, and
+// the rest: the rows made on the run's thread, then filled into the list and drawn. The
+// places of the matches for the shading are found after the list is drawn, off the GUI
+// thread, and the source shaded. Converting the source box's widget text, which every
 // click used to do, is shown beside it. Node.js's RegExp over the same page, if node is
 // there, is the peer for the matching.
 //
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
 
     // Each figure is the best of five runs: the first touches of fresh memory cost more
     // than the work itself on this kind of machine.
+    double shaded_ms = 1e9;
     double save_ms = 1e9, convert_ms = 1e9, match_ms = 1e9, read_back_ms = 1e9, places_ms = 1e9,
            whole_ms = 1e9;
     xlt::match::MatchRunOutcome outcome;
@@ -129,12 +131,16 @@ int main(int argc, char** argv) {
         places = regex.places().size();
         places_ms = std::min(places_ms, ms_since(start));
 
-        // The whole command, as the user runs it.
+        // The whole command, as the user runs it; the shading follows the drawn list.
         start = Clock::now();
         window.run_match();
-        window.wait_for_match();
+        while (window.match_running()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         QApplication::processEvents();  // the list lays out and paints its first screen
         whole_ms = std::min(whole_ms, ms_since(start));
+        window.wait_for_match();
+        shaded_ms = std::min(shaded_ms, ms_since(start));
     }
     const double peer_ms = node_peer_ms(page);
 
@@ -144,9 +150,12 @@ int main(int argc, char** argv) {
     std::printf("    texts checked and copied     %8.1f ms\n", save_ms);
     std::printf("    conversion + matching        %8.1f ms\n", match_ms);
     std::printf("    reading matches back as GBK  %8.1f ms\n", read_back_ms);
-    std::printf("    places for the shading       %8.1f ms (%zu)\n", places_ms, places);
-    std::printf("    list and shading (the rest)  %8.1f ms\n",
-                whole_ms - save_ms - match_ms - read_back_ms - places_ms);
+    std::printf("    list (the rest)              %8.1f ms\n",
+                whole_ms - save_ms - match_ms - read_back_ms);
+    std::printf(
+        "  then the source shaded         %8.1f ms from the click (its places: %.1f ms "
+        "for %zu)\n",
+        shaded_ms, places_ms, places);
     std::printf("  converting the source box      %8.1f ms (%zu bytes; each click did it before)\n",
                 convert_ms, converted_bytes);
     if (peer_ms >= 0) {

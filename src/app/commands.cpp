@@ -95,7 +95,8 @@ struct MainWindow::MatchRun {
     match::MatchRunOutcome outcome;
     std::vector<std::vector<Text>> rows;
     std::vector<std::uint32_t> places;  // of every match and group, for the shading
-    std::uint64_t edits = 0;            // of the two boxes when the run started
+    std::uint64_t source_edits = 0;     // of the two boxes when the run started
+    std::uint64_t expression_edits = 0;
 };
 
 namespace {
@@ -132,13 +133,16 @@ void MainWindow::run_match() {
     list.set_empty_text({});
     状态条1.set_part_tool_tip(kMessagePart, {});
     source_shading_->clear();
+    shading_for_ = nullptr;
+    shading_next_.reset();
 
     // Saved first: the texts are safe whatever happens to the program during the run.
     save_state_if_changed();
     auto run = std::make_shared<MatchRun>(
         match::MatchRunInput{saved_.expression, saved_.source, 选择框_区分大小写.ticked(),
                              选择框_多行模式.ticked(), 选择框_全局.ticked()});
-    run->edits = edits_;
+    run->source_edits = source_edits_;
+    run->expression_edits = expression_edits_;
     match_ = run;
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
@@ -146,11 +150,8 @@ void MainWindow::run_match() {
         [run] {
             run->outcome = match::run_expression(run->regex, run->input, run->budget);
             run->rows = result_rows(run->regex, run->outcome);
-            if (run->outcome.succeeded) {
-                run->places = run->regex.places();
-            }
         },
-        [this, run] { finish_match(*run); });
+        [this, run] { finish_match(run); });
 }
 
 void MainWindow::cancel_match() {
@@ -171,7 +172,8 @@ void MainWindow::show_match_busy() {
                                             std::to_string(tenths % 10) + " 秒"));
 }
 
-void MainWindow::finish_match(MatchRun& run) {
+void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {
+    MatchRun& run = *shared;
     match_busy_timer_.stop();
     ui::set_busy_cursor(false);
     match_.reset();
@@ -180,7 +182,7 @@ void MainWindow::finish_match(MatchRun& run) {
     状态条1.set_part_text(kMessagePart, outcome.status);
     check_expression();
     last_run_ = run.regex;
-    last_run_source_ = run.input.source;
+    last_run_source_edits_ = run.source_edits;
     // A run stopped by its budget or the engine's limits says why, in the list that
     // stays empty; an invalid expression and no match stay silent.
     if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
@@ -191,10 +193,6 @@ void MainWindow::finish_match(MatchRun& run) {
     if (outcome.match_count == 0) {
         return;
     }
-    if (outcome.succeeded && run.edits == edits_) {
-        source_shading_->show(std::move(run.places),
-                              2 * (static_cast<std::size_t>(outcome.group_count) + 1));
-    }
     // One redraw for the whole fill: a run can list hundreds of thousands of rows.
     list.begin_update();
     for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
@@ -202,6 +200,29 @@ void MainWindow::finish_match(MatchRun& run) {
     }
     list.append_rows(std::move(run.rows));
     list.end_update();
+    if (outcome.succeeded) {
+        shading_for_ = &run;
+        shade_matches(shared);
+    }
+}
+
+void MainWindow::shade_matches(std::shared_ptr<MatchRun> run) {
+    if (shading_task_.running()) {
+        shading_next_ = std::move(run);  // an earlier run's places are still being found
+        return;
+    }
+    shading_task_.start([run] { run->places = run->regex.places(); },
+                        [this, run] {
+                            if (shading_for_ == run.get() && run->source_edits == source_edits_ &&
+                                run->expression_edits == expression_edits_) {
+                                source_shading_->show(
+                                    std::move(run->places),
+                                    2 * (static_cast<std::size_t>(run->outcome.group_count) + 1));
+                            }
+                            if (shading_next_) {
+                                shade_matches(std::move(shading_next_));
+                            }
+                        });
 }
 
 // --- Code generation -------------------------------------------------------------------

@@ -216,12 +216,14 @@ void MainWindow::wire_events() {
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
     source_shading_ = std::make_unique<ui::MatchShading>(编辑框_源文本);
-    const auto edited = [this] {
-        ++edits_;
+    编辑框_源文本.on_change = [this] {
+        ++source_edits_;
         source_shading_->clear();
     };
-    编辑框_源文本.on_change = edited;
-    编辑框_表达式.on_change = edited;
+    编辑框_表达式.on_change = [this] {
+        ++expression_edits_;
+        source_shading_->clear();
+    };
     result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
     result_actions_->on_activate = [this](int row) { show_match_of_row(row); };
     result_actions_->on_copy = [this] { copy_result_rows(true); };

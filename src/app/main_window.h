@@ -71,11 +71,17 @@ public:
     void run_match();
     void cancel_match();
     bool match_running() const { return match_task_.running(); }
-    // Handles events until the run under way has ended and shown its result.
-    void wait_for_match() const { match_task_.wait(); }
+    // Handles events until the run under way has ended and shown its result, its
+    // shading included.
+    void wait_for_match() const {
+        do {
+            match_task_.wait();
+            shading_task_.wait();
+        } while (match_task_.running() || shading_task_.running());
+    }
     // The same for every piece of work a command left running (a match, a file read).
     void wait_for_tasks() const {
-        match_task_.wait();
+        wait_for_match();
         load_job_.wait();
         page_task_.wait();
     }
@@ -178,7 +184,10 @@ private:
     SavedState current_state() const;
     struct MatchRun;
     void show_match_busy();
-    void finish_match(MatchRun& run);
+    void finish_match(const std::shared_ptr<MatchRun>& run);
+    // Finds the places of the run's matches off the GUI thread, after its list is
+    // shown, and shades them unless the texts were edited or another run started.
+    void shade_matches(std::shared_ptr<MatchRun> run);
 
     std::filesystem::path run_directory_;
     http::GetOptions download_options_;
@@ -186,12 +195,15 @@ private:
     std::unique_ptr<ui::HoverTips> expression_tips_;
     // The last match run, for leading from a result row to its match.
     RegexObject last_run_;
-    Text last_run_source_;
+    std::uint64_t last_run_source_edits_ = 0;  // source_edits_ when it started
     std::unique_ptr<ui::ListActions> result_actions_;
     std::unique_ptr<ui::MatchShading> source_shading_;
     // Edits of 编辑框_源文本 and 编辑框_表达式 so far: a run whose texts were edited
-    // while it ran shades nothing.
-    std::uint64_t edits_ = 0;
+    // since it started shades nothing, and its rows no longer lead into the source.
+    std::uint64_t source_edits_ = 0;
+    std::uint64_t expression_edits_ = 0;
+    const MatchRun* shading_for_ = nullptr;   // the last run shown, until another starts
+    std::shared_ptr<MatchRun> shading_next_;  // waits for the shading task
     std::unique_ptr<ui::PopupMenu> 结果右键_;
     SavedState saved_;                 // as the state files hold it
     std::shared_ptr<MatchRun> match_;  // the run under way
@@ -204,6 +216,7 @@ private:
     ui::BackgroundTask page_task_;
     bool page_dropped_ = false;
     ui::BackgroundTask match_task_;
+    ui::BackgroundTask shading_task_;
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps
