@@ -65,6 +65,10 @@ struct EditCase {
 
 TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
     const std::string chinese = G("中文：ＡＢ");
+    std::string long_chinese;
+    while (long_chinese.size() < 20000) {
+        long_chinese += chinese;
+    }
     const std::vector<EditCase> cases = {
         {EditBox::Kind::multi_line, "a\r\nb", "a\r\nb"},
         {EditBox::Kind::multi_line, "a\nb\n", "a\r\nb\r\n"},  // a lone LF becomes CR LF
@@ -76,23 +80,8 @@ TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
         {EditBox::Kind::multi_line,
          "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c'),
          "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c')},
-        {EditBox::Kind::multi_line,
-         std::string(3000, 'd') + "\n" +
-             [&] {
-                 std::string many;
-                 while (many.size() < 20000) {
-                     many += chinese;
-                 }
-                 return many;
-             }(),
-         std::string(3000, 'd') + "\r\n" +
-             [&] {
-                 std::string many;
-                 while (many.size() < 20000) {
-                     many += chinese;
-                 }
-                 return many;
-             }()},
+        {EditBox::Kind::multi_line, std::string(3000, 'd') + "\n" + long_chinese,
+         std::string(3000, 'd') + "\r\n" + long_chinese},
         {EditBox::Kind::multi_line_no_scroll, "x\r\ny", "x\r\ny"},
         {EditBox::Kind::multi_line_centred, "x\r\n\r\ny\r\n", "x\r\n\r\ny\r\n"},
         {EditBox::Kind::single_line, chinese + " 1", chinese + " 1"},
