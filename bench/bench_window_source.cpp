@@ -131,13 +131,18 @@ void measure(xlt::app::MainWindow& window, const Page& page) {
         "%.1f ms)\n",
         whole_ms, std::max(longest, click_ms), click_ms);
 
-    // From the successful run to the shaded, drawn box.
+    // From the successful run to the shaded, drawn box: the places are found off the
+    // window once the list is drawn, then the source page is shown.
+    start = Clock::now();
+    window.wait_for_match();
+    const double places_ms = ms_since(start);
     window.高级选择夹_表达式匹配.set_current_page(1);
     QApplication::processEvents();
     start = Clock::now();
     repaint(edit);
     const double shaded_draw_ms = ms_since(start);
-    std::printf("  shading: page shown, box drawn     %8.1f ms   (%zu shades on screen)\n",
+    std::printf("  shading: places found after it     %8.1f ms   (off the window)\n", places_ms);
+    std::printf("           box drawn                 %8.1f ms   (%zu shades on screen)\n",
                 shaded_draw_ms, static_cast<std::size_t>(edit->extraSelections().size()));
     const double scroll_shaded = scroll_ms(edit, 50);
     edit->setExtraSelections({});  // the peer: the same box without its shading

@@ -30,8 +30,13 @@ public:
         const auto refresh = [this] { this->refresh(); };
         connect(edit_->verticalScrollBar(), &QScrollBar::valueChanged, this, refresh);
         connect(edit_->verticalScrollBar(), &QScrollBar::rangeChanged, this, refresh);
-        // Also after a resize or a new layout, which move the text under the screen.
-        connect(edit_, &QPlainTextEdit::updateRequest, this, refresh);
+        // Also after a resize or a new layout, which move the text under the screen; not
+        // for the small updates of the cursor and of each shade set.
+        connect(edit_, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+            if (!refreshing_ && (dy != 0 || rect.width() >= edit_->viewport()->width())) {
+                this->refresh();
+            }
+        });
     }
 
     void show(std::vector<std::uint32_t> places, std::size_t stride) {
@@ -112,7 +117,9 @@ private:
             shade.format.setBackground(span.group ? group_colour() : match_colour());
             selections.append(shade);
         }
+        refreshing_ = true;
         edit_->setExtraSelections(selections);
+        refreshing_ = false;
     }
 
     // Made again when the box has another document or its document changed.
@@ -134,6 +141,7 @@ private:
     std::vector<std::uint32_t> places_;
     std::size_t stride_ = 0;
     bool shown_ = false;
+    bool refreshing_ = false;  // setting the shades, which asks for updates of its own
     std::pair<std::size_t, std::size_t> range_{1, 0};  // what spans_ was made for
     std::vector<Span> spans_;
 };
