@@ -108,8 +108,15 @@ void measure(xlt::app::MainWindow& window, const Page& page) {
     QApplication::processEvents();
     std::printf("%s: %.1f MB\n", page.what, page.text.size() / 1e6);
 
-    // Loading: read and laid out off the GUI thread as 本地文件 does, then taken over.
+    // The start-up restore sets the saved text on the GUI thread.
     auto start = Clock::now();
+    window.编辑框_源文本.set_text(page.text);
+    repaint(edit);
+    const double set_ms = ms_since(start);
+    window.编辑框_源文本.set_text("");
+
+    // Loading: read and laid out off the GUI thread as 本地文件 does, then taken over.
+    start = Clock::now();
     std::unique_ptr<xlt::ui::PreparedText> prepared;
     std::thread([&] { prepared = std::make_unique<xlt::ui::PreparedText>(page.text); }).join();
     const double prepare_ms = ms_since(start);
@@ -119,6 +126,7 @@ void measure(xlt::app::MainWindow& window, const Page& page) {
     const double take_ms = ms_since(start);
     std::printf("  load: prepared off the window      %8.1f ms\n", prepare_ms);
     std::printf("        taken over and drawn         %8.1f ms   (window blocked)\n", take_ms);
+    std::printf("        set at start-up, drawn       %8.1f ms   (at start-up)\n", set_ms);
 
     // The match run from the click, as the user starts it.
     start = Clock::now();

@@ -68,7 +68,7 @@ void MainWindow::generate_expression() {
     const CheckOptions options{选择框_区分大小写.ticked(), 选择框_多行模式.ticked(),
                                选择框_全局.ticked()};
     const CheckedGeneration result =
-        generate_checked(sample, rows, 选择框_子匹配模式.ticked(), 编辑框_源文本.text(), options);
+        generate_checked(sample, rows, 选择框_子匹配模式.ticked(), source_text(), options);
     // One undoable edit: an expression typed by hand is one Ctrl+Z away.
     编辑框_表达式.replace_text_undoably(result.expression);
     状态条1.set_part_text(kMessagePart, result.status);

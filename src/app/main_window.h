@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/state_files.h"
 #include "codegen/code_generator.h"
@@ -84,6 +85,7 @@ public:
         wait_for_match();
         load_job_.wait();
         page_task_.wait();
+        restore_task_.wait();
     }
     // Marks where the expression is invalid and why (underline and tooltip), or clears
     // the mark when it is valid; runs no match.
@@ -182,6 +184,9 @@ private:
                     std::function<void(bool cancelled)> on_done);
     void finish_page_load(std::shared_ptr<const http::GetResult> page);
     SavedState current_state() const;
+    // The source text: the saved one while a large one is still being laid out for the
+    // box at start-up.
+    const Text& source_text() const;
     struct MatchRun;
     void show_match_busy();
     void finish_match(const std::shared_ptr<MatchRun>& run);
@@ -215,6 +220,9 @@ private:
     // A downloaded page converted and laid out for the box; Esc drops what it makes.
     ui::BackgroundTask page_task_;
     bool page_dropped_ = false;
+    // A large saved source laid out for the box at start-up, and the source edits then.
+    ui::BackgroundTask restore_task_;
+    std::optional<std::uint64_t> restoring_since_;
     ui::BackgroundTask match_task_;
     ui::BackgroundTask shading_task_;
 };
