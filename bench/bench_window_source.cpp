@@ -108,7 +108,7 @@ void measure(xlt::app::MainWindow& window, const Page& page) {
     QApplication::processEvents();
     std::printf("%s: %.1f MB\n", page.what, page.text.size() / 1e6);
 
-    // The start-up restore sets the saved text on the GUI thread.
+    // Set on the GUI thread, as the start-up restore did with a page of any size.
     auto start = Clock::now();
     window.编辑框_源文本.set_text(page.text);
     repaint(edit);
@@ -126,7 +126,8 @@ void measure(xlt::app::MainWindow& window, const Page& page) {
     const double take_ms = ms_since(start);
     std::printf("  load: prepared off the window      %8.1f ms\n", prepare_ms);
     std::printf("        taken over and drawn         %8.1f ms   (window blocked)\n", take_ms);
-    std::printf("        set at start-up, drawn       %8.1f ms   (at start-up)\n", set_ms);
+    std::printf("        set on the GUI thread        %8.1f ms   (start-up did so before)\n",
+                set_ms);
 
     // The match run from the click, as the user starts it.
     start = Clock::now();
