@@ -30,7 +30,7 @@
 #include "generator/generate.h"
 #include "generator/target_list.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/platform/http_test_server.h"
-#include "platform/codepage.h"
-#include "platform/http.h"
-#include "source/encoding.h"
 #include "source/source_loading.h"
+#include "support/http_test_server.h"
+#include "sys/http.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -53,8 +52,6 @@ int main() {
     report("copy (peer)", median_ms([&] { sink = std::string(page).size(); }), size);
     report("codepage::utf8_to_gbk (peer)",
            median_ms([&] { sink = xlt::codepage::utf8_to_gbk(page).size(); }), size);
-    report("source::utf8_to_gbk", median_ms([&] { sink = xlt::source::utf8_to_gbk(page).size(); }),
-           size);
     report("page_text, UTF-8", median_ms([&] {
                sink = xlt::source::page_text(page, xlt::source::PageEncoding::Utf8).size();
            }),

@@ -24,9 +24,9 @@
 #include "app/main_window.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
-#include "platform/ui/application.h"
-#include "platform/ui/qt_text.h"
+#include "text/codepage.h"
+#include "ui/application.h"
+#include "ui/qt_text.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "platform/codepage.h"
-#include "platform/ui/application.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/qt_text.h"
+#include "text/codepage.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/qt_text.h"
 
 namespace {
 

@@ -19,9 +19,6 @@
 namespace xlt::app {
 namespace {
 
-using test::find;
-using test::utf8;
-
 class LargeSourceTest : public test::RunDirectoryTest {
 protected:
     void SetUp() override {

@@ -17,7 +17,7 @@ namespace xlt::app {
 namespace {
 
 using test::find;
-using test::utf8;
+using test::G;
 
 struct Shade {
     std::string text;  // UTF-8, line breaks as LF
@@ -32,8 +32,8 @@ void PrintTo(const Shade& s, std::ostream* out) {
 class MatchShadingTest : public test::WindowTest {
 protected:
     void run(const std::string& expression, const std::string& source) {
-        w().编辑框_表达式.set_text(gbk(expression));
-        w().编辑框_源文本.set_text(gbk(source));
+        w().编辑框_表达式.set_text(G(expression));
+        w().编辑框_源文本.set_text(G(source));
         run_again();
     }
     void run_again() {
