@@ -6,9 +6,10 @@
 // The generator builds the shapes users write and the ones that engines get wrong:
 // non-capturing alternations followed by more, quantified back references (also to
 // groups that took no part), repeats whose body can match the empty text, large
-// counted repeats of groups, and back references to non-ASCII letters under
-// ignore-case. It keeps to where the two flavours are meant to agree. The deliberate
-// differences, which it avoids, are:
+// counted repeats of groups (also many mandatory iterations of a body that can match
+// the empty text), captures in a repeat over such a body nested in another repeat,
+// and back references to non-ASCII letters under ignore-case. It keeps to where the two
+// flavours are meant to agree. The deliberate differences, which it avoids, are:
 // - Line terminators: ECMAScript's "." also stops at CR, U+2028 and U+2029 and its
 //   multi-line anchors know U+2028 and U+2029; here "." stops at LF only and the
 //   anchors know LF and CR. Subjects hold no CR, U+2028 or U+2029.
@@ -19,7 +20,9 @@
 //   counts every group of the pattern and falls back to octal. The generator refers
 //   only to groups closed before the reference and never puts a digit after one.
 // - Groups inside a repeated group keep their last capture here; ECMAScript resets
-//   them at each iteration. The generator puts no capturing group inside a repeat.
+//   them at each iteration. The generator puts a capturing group inside a repeat only
+//   where every iteration sets it again (a group repeated at least once, on every path
+//   of the enclosing repeat), where both rules give the same value.
 // - Ignore-case uses each character's simple upper-case mapping; ECMAScript skips a
 //   character whose full upper case is several characters (e.g. U+1F80). The
 //   alphabet holds none.
@@ -64,12 +67,19 @@ public:
         ignore_case_ = ignore_case;
         groups_open_ = 0;
         groups_closed_ = 0;
+        few_letters_ = false;
         bool nullable = false;
-        return disjunction(0, false, nullable);
+        std::u16string out = disjunction(0, false, nullable);
+        if (chance(4)) {
+            out += large_mandatory_repeat();
+        }
+        return out;
     }
 
     std::u16string subject() {
-        static const std::u16string alphabet = u"abcABx01中éÉ- \n.<>_κΚяЯａＡσΣ";
+        static const std::u16string everything = u"abcABx01中éÉ- \n.<>_κΚяЯａＡσΣ";
+        static const std::u16string few = u"abcAB- \n";
+        const std::u16string& alphabet = few_letters_ && chance(75) ? few : everything;
         std::u16string s;
         const int n = pick(13);
         for (int i = 0; i < n; ++i) {
@@ -160,6 +170,9 @@ private:
         if (kind < 17) {
             return large_repeat(nullable);
         }
+        if (kind < 21 && !in_repeat && depth < 3 && groups_open_ < 9) {
+            return captured_repeat_in_a_repeat(depth);
+        }
         bool repeat = chance(35);
         std::u16string atom;
         bool lookahead = false;
@@ -199,6 +212,65 @@ private:
         }
         nullable = true;
         return bodies[body] + count;
+    }
+
+    // Many mandatory iterations of a body that can always match the empty text, at the
+    // end of the pattern: what comes after them could fail and send both engines
+    // through every way of spreading a few units over 40000 iterations, which takes
+    // hours; at the end the first way succeeds.
+    std::u16string large_mandatory_repeat() {
+        static const std::vector<std::u16string> bodies = {
+            u"(?:a|b?)", u"(?:a*|b)", u"(?:|ab)",      u"(?:中|文?)",
+            u"(?:x?)",   u"(?:A|я?)", u"(?:\\w|\\s?)", u"(?:(?=a)|b?)",
+        };
+        static const std::vector<std::u16string> counts = {
+            u"{40000}", u"{65535}", u"{3000}", u"{40000,}", u"{20000,30000}", u"{30000,}?",
+        };
+        return one_of(bodies) + one_of(counts);
+    }
+
+    // A capturing group repeated at least once over a body that can match the empty
+    // text, on every path of a repeated group: each iteration of the outer repeat sets
+    // the group again, so its value is the same whether a repeat resets the groups in
+    // it at each iteration or keeps their last values. The inner repeat must iterate
+    // beyond its least number in one outer iteration and not in a later one, so the
+    // bodies are short and the subjects are drawn from their letters.
+    std::u16string captured_repeat_in_a_repeat(int depth) {
+        static const std::vector<std::u16string> bodies = {
+            u"a|b?", u"b|a?", u"a|",    u"|a",    u"a*",       u"[ab]?",   u"\\w?",
+            u".?",   u"a?b?", u"ab|b?", u"a|b*?", u"(?:a|b)?", u"a|(?=b)", u"[^c]?",
+        };
+        static const std::vector<std::u16string> before = {
+            u"c", u"-", u" ", u"\\W", u"x", u"c?", u"\\b", u"(?:c|-)",
+        };
+        // Something the outer iteration must move over after the group: nested repeats
+        // that may both match the empty text try exponentially many ways to split the
+        // subject, and the run's budget ends them where ECMAScript has none.
+        static const std::vector<std::u16string> after = {
+            u"c", u"-", u" ", u"\\W", u"x", u"(?:c|-)", u"b",
+        };
+        few_letters_ = true;
+        std::u16string out = u"(?:";
+        if (chance(40)) {
+            out += one_of(before);
+        }
+        ++groups_open_;
+        std::u16string body;
+        if (chance(85)) {
+            body = one_of(bodies);
+        } else {
+            bool nullable = false;
+            body = disjunction(depth + 1, true, nullable);
+            if (!nullable) {
+                body = chance(50) ? body + u"|" : u"(?:" + body + u")?";
+            }
+        }
+        out += u"(" + body + u")" +
+               one_of<std::u16string>(
+                   {u"+", u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
+        ++groups_closed_;
+        return out + one_of(after) + u")" +
+               one_of<std::u16string>({u"*", u"+", u"+", u"{2}", u"{0,3}", u"*?", u"{1,}"});
     }
 
     std::u16string group(int depth, bool in_repeat, bool& nullable, bool& lookahead) {
@@ -258,6 +330,7 @@ private:
     bool ignore_case_ = false;
     int groups_open_ = 0;
     int groups_closed_ = 0;
+    bool few_letters_ = false;  // subjects mostly of the letters of the pattern's bodies
 };
 
 std::string json_string(std::u16string_view units) {

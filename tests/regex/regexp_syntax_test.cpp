@@ -443,7 +443,7 @@ TEST(RegExpSyntaxTest, EmptyIterationsOfARepeat) {
             {"^(?:|a)+$", "aa\na", "gm", "[aa][a]"},
             {"(?:a|(?=b))*b", "aab", "", "[aab]"},
             {"(?:a?){2,}", "aaa", "", "[aaa]"},
-            {"(?:a??)+b", "aab", "", "[aab]"},
+            {"(?:a?" "?)+b", "aab", "", "[aab]"},
             {"(?:(?:a|)*)*b", "aab", "", "[aab]"},
             {"(x|)(?:y|)*z", "yyz", "", "[yyz|]"},
             {"(a|)\\1(?:b|)*c", "abbc", "", "[bbc|]"},
@@ -493,6 +493,69 @@ TEST(RegExpSyntaxTest, LargeCountedRepeatsOfGroups) {
     ASSERT_EQ(matches->count(), 1u);
     EXPECT_EQ(matches->item(0).length(), subject.size());
     EXPECT_EQ(u8(matches->item(0).sub_match(0)), "a");
+}
+
+// Many mandatory iterations of a body that can match the empty text: each may match it,
+// so they can't be counted by where they end, and are too many to write out.
+TEST(RegExpSyntaxTest, ManyMandatoryIterationsOfABodyThatCanMatchEmpty) {
+    check_both_engines(
+        {
+            {"(?:a|b?){40000}", "ab", "", "[ab]"},
+            {"(?:a|b?){40000}c", "abc", "", "[abc]"},
+            {"(?:a|b?){40000}", "ab ab", "g", "[ab][][ab][]"},
+            {"(?:a|b?){40000}", "AB", "i", "[AB]"},
+            {"^(?:a|b?){40000}$", "ab\nba", "gm", "[ab][ba]"},
+            {"(?:a|b?){40000,}", "abab", "", "[abab]"},
+            {"(?:a|b?){40000,50000}c", "ababc", "", "[ababc]"},
+            {"(?:a|b?){40000,}?", "ab", "", "[ab]"},
+            {"(?:a|b?){40000}?", "ab", "", "[ab]"},
+            {"(?:a|b?){3000}", "bab", "", "[bab]"},
+            {"(?:a|b?){65535}", "ab", "", "[ab]"},
+            {"(?:|a){40000}", "a", "", "[]"},
+            {"(?:a*|b){40000}c", "aabc", "", "[aabc]"},
+            {"(?:a|(?=b)){40000}b", "aab", "", "[aab]"},
+            {"(?:中|文?){40000}", "中文x", "g", "[中文][][]"},
+            {"(?:\\w|\\s?){20000}", "a b", "", "[a b]"},
+            {"(?:(?:a|b?){300}){300}", "abba", "", "[abba]"},
+            {"((?:a|b?){40000})x", "abx", "", "[abx|ab]"},
+            {"(?:(a)|b?){2000}(a)", "ba", "", "[ba||a]"},  // back into every iteration
+            // The groups of the body hold what the last iteration left in them (where
+            // a shorter repeat keeps the last capture of any iteration).
+            {"(?:(a)|b?){40000}", "ab", "", "[ab|]"},
+            {"(?:a|b?){65536}", "ab", "", "ERROR"},
+        },
+        false);
+}
+
+// A group in a repeat over a body that can match the empty text is written in several
+// copies; nested in another repeat, a copy set in an earlier iteration of that repeat
+// must not stand for the group.
+TEST(RegExpSyntaxTest, CapturesInARepeatNestedInAnotherRepeat) {
+    check_both_engines(
+        {
+            {"(?:(a|b?)+c)+", "abcac", "", "[abcac|a]"},
+            {"(?:(a|b?)+c)+\\1", "abcaca", "", "[abcaca|a]"},
+            {"(?:(a|b?)+c)+\\1", "abcacb", "", "[c|]"},
+            {"(?:(a|b?)+\\1c)+", "abbcaac", "", "[abbcaac|a]"},
+            {"(?:x(a|b?){2,3}y)+", "xabbyxay", "", "[xabbyxay|]"},
+            {"(?:(a|b?)+c)+", "ABCAC", "i", "[ABCAC|A]"},
+            {"(?:(a|b?)+c)+", "aBcAc", "gi", "[aBcAc|A]"},
+            {"^(?:(a|b?)+c)+$", "abcac\nbcac", "gm", "[abcac|a][bcac|a]"},
+            {"(?:(a|b?)+c)+x", "abcacx", "m", "[abcacx|a]"},
+            {"(?:(a|b?)+c)+", "abcac bcbc", "g", "[abcac|a][bcbc|b]"},
+            {"(?:(a|b?)+?c)+", "abcac", "", "[abcac|a]"},
+            {"(?:(a|b?){1,}c){2}", "abbcac", "", "[abbcac|a]"},
+            {"(?:(a|b?)+c)*d", "abcacd", "", "[abcacd|a]"},
+            {"(?:(中|文?)+c)+", "中文c中c", "", "[中文c中c|中]"},
+            {"((a|b?)+c)+", "abcac", "", "[abcac|ac|a]"},
+            {"(?:(\\w|\\s?)+;)+", "ab;c;", "", "[ab;c;|c]"},
+            {"(?:(a|b?){2,30000}c)+", "abbcac", "", "[abbcac|]"},
+            {"(?:(a|b?){3000}c)+", "abcac", "", "[abcac|]"},
+            // A group the last iteration does not reach keeps its last capture (where
+            // ECMAScript resets it at each iteration).
+            {"(?:(?:(a)|b?)+c)+", "acbc", "", "[acbc|a]"},
+        },
+        false);
 }
 
 // Under ignore-case a back reference compares letters of every script as literals do,

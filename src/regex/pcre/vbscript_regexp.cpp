@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "regex/direct/gbk_matcher.h"
@@ -88,6 +89,15 @@ struct RepeatTallies {
     }
 };
 
+// Where group `g` starts and ends, when it is set and below `top`.
+std::optional<std::pair<std::size_t, std::size_t>> copy_at(const PCRE2_SIZE* ovector,
+                                                           std::uint32_t top, std::uint32_t g) {
+    if (g >= top || ovector[2 * g] == PCRE2_UNSET) {
+        return std::nullopt;
+    }
+    return std::make_pair(ovector[2 * g], ovector[2 * g + 1]);
+}
+
 // The string callouts of repeats (see regexp_translate.h).
 int check_repeat(pcre2_callout_block* block, void* data) {
     if (block->callout_string == nullptr || block->callout_string_length == 0) {
@@ -107,6 +117,23 @@ int check_repeat(pcre2_callout_block* block, void* data) {
     const auto set_at = [&](std::uint64_t group) {
         return group < block->capture_top ? block->offset_vector[2 * group] : PCRE2_UNSET;
     };
+    if (kind == 'r') {
+        std::vector<std::uint32_t> slots;
+        std::uint32_t slot = 0;
+        for (PCRE2_SIZE i = 1; i <= block->callout_string_length; ++i) {
+            if (i == block->callout_string_length || text[i] == ',') {
+                slots.push_back(slot);
+                slot = 0;
+            } else {
+                slot = slot * 10 + (text[i] - '0');
+            }
+        }
+        const std::vector<std::uint32_t> copies(slots.begin() + 1, slots.end());
+        const std::uint32_t latest = regexp::latest_copy(copies, [&](std::uint32_t g) {
+            return copy_at(block->offset_vector, block->capture_top, g);
+        });
+        return latest == slots.front() ? 0 : 1;
+    }
     const PCRE2_SIZE from = set_at(numbers[0]);
     if (from == PCRE2_UNSET) {
         return 0;
@@ -388,15 +415,9 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
         for (std::size_t k = 0; k < pairs; ++k) {
             std::size_t from = k;
             if (k != 0 && !c->slots.empty()) {
-                // The copy of the group set last.
-                const std::vector<std::uint32_t>& slots = c->slots[k];
-                from = slots.front();
-                for (std::size_t i = slots.size(); i-- > 0;) {
-                    if (static_cast<int>(slots[i]) < rc && ovector[2 * slots[i]] != PCRE2_UNSET) {
-                        from = slots[i];
-                        break;
-                    }
-                }
+                from = regexp::latest_copy(c->slots[k], [&](std::uint32_t g) {
+                    return copy_at(ovector, static_cast<std::uint32_t>(rc), g);
+                });
             }
             const bool set = static_cast<int>(from) < rc && ovector[2 * from] != PCRE2_UNSET;
             into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from]) : kUnset);

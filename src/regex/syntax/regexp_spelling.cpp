@@ -167,6 +167,22 @@ std::string group_message(char16_t k, char16_t next) {
     return "不支持的分组写法 (?" + utf8_of(k) + "…)";
 }
 
+std::string back_reference_text(const std::vector<std::uint32_t>& slots) {
+    if (slots.size() == 1) {
+        return "(?:\\g{" + std::to_string(slots[0]) + "})";
+    }
+    std::string all;
+    for (const std::uint32_t slot : slots) {
+        all += "," + std::to_string(slot);
+    }
+    std::string s = "(?:";
+    for (std::size_t i = slots.size(); i-- > 0;) {
+        const std::string slot = std::to_string(slots[i]);
+        s += "(?C\"r" + slot + all + "\")\\g{" + slot + "}" + (i != 0 ? "|" : ")");
+    }
+    return s;
+}
+
 }  // namespace xlt::regexp::spelling
 
 namespace xlt::regexp {

@@ -2,7 +2,9 @@
 // ranges, their spelling in PCRE2's syntax, and the pieces of its error messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "regex/syntax/regexp_translate.h"
 
@@ -26,6 +28,14 @@ void append_unit(std::u16string& out, char32_t c);
 void append_class(std::u16string& out, const RangeList& ranges);
 // A resolved set as one PCRE2 atom.
 void append_set(std::u16string& out, const RangeList& ranges);
+
+// A back reference to the group written in the copies `slots` (PCRE2 numbers), in a
+// group of its own: PCRE2 fails a back reference to an unset group that is quantified
+// directly, where it should match the empty text. A group written more than once
+// refers to the copy set last, which an "r" callout before each copy's reference picks
+// (see regexp_translate.h): PCRE2 keeps what a copy captured in an earlier iteration of
+// an enclosing repeat, so the highest copy set may be stale.
+std::string back_reference_text(const std::vector<std::uint32_t>& slots);
 
 // The value of a hexadecimal digit, or -1.
 int hex_value(char16_t c);

@@ -559,7 +559,13 @@ private:
         const bool counted = large && body.width != kVaries;
         // Other bodies count in the run (see "c" below), when every iteration moves.
         const bool tallied = large && !counted && (!body.nullable || q.min == 0);
-        if (!counted && !tallied && (!body.nullable || q.min == q.max)) {
+        // The mandatory iterations of a body that can match the empty text may each match
+        // it, so they cannot be counted by where they end: too many to copy, they become
+        // calls of the body (see below).
+        const std::uint64_t one_copy = out_.size() - start + 4;
+        const bool called =
+            !counted && !tallied && body.nullable && q.min > 1 && q.min * one_copy > copy_limit_;
+        if (!counted && !tallied && !called && (!body.nullable || q.min == q.max)) {
             append_quantifier(q);
             return shape;
         }
@@ -638,12 +644,16 @@ private:
             // mandatory iterations run as they are; the others each open a hidden group
             // that marks where they start, and a callout at their end fails them when
             // they have not moved.
-            if (q.min != 0) {
+            if (called) {
+                call_iterations(q.min, copy);
+            } else if (q.min != 0) {
                 copy();
                 append_quantifier({q.min, q.min, false, 1});
             }
             const std::uint32_t rest = q.max == kUnbounded ? kUnbounded : q.max - q.min;
-            if (large) {
+            if (rest == 0) {
+                // Mandatory iterations only.
+            } else if (large) {
                 tally(0, rest);
             } else {
                 out_ += u"(?:()";
@@ -658,6 +668,35 @@ private:
         tail_.reset();
         return shape;
     }
+
+    // `count` mandatory iterations of a body (written by `copy`) as calls of one copy
+    // kept aside, in blocks of kCallBlock, and a last iteration written out, whose groups
+    // hold the values the iterations leave (the groups of a called copy go back to their
+    // values from before the call when it returns):
+    //     (?(DEFINE)(B)((?B){256}))(?256B){hi}(?B){lo}B
+    // PCRE2 writes a counted call out as copies of the call alone, and lets the engine
+    // backtrack into a call, so the iterations try their choices in the same order as
+    // the copies would.
+    template <typename Copy>
+    void call_iterations(std::uint32_t count, const Copy& copy) {
+        constexpr std::uint32_t kCallBlock = 256;
+        out_ += u"(?(DEFINE)(";
+        const std::string body = std::to_string(++pcre_groups_);
+        copy();
+        out_ += u")(";
+        const std::string block = std::to_string(++pcre_groups_);
+        append_ascii("(?" + body + "){" + std::to_string(kCallBlock) + "}))");
+        const std::uint32_t calls = count - 1;
+        if (calls / kCallBlock != 0) {
+            append_ascii("(?" + block + "){" + std::to_string(calls / kCallBlock) + "}");
+        }
+        if (calls % kCallBlock != 0) {
+            append_ascii("(?" + body + "){" + std::to_string(calls % kCallBlock) + "}");
+        }
+        copy();
+    }
+
+    void append_ascii(const std::string& text) { out_.append(text.begin(), text.end()); }
 
     void atom() {
         const char16_t c = peek();
@@ -818,21 +857,10 @@ private:
         literal(unit);
     }
 
-    // In a group of its own: PCRE2 fails a back reference to an unset group that is
-    // quantified directly, where it should match the empty text. A group written more
-    // than once refers to the copy set last.
     void back_reference(std::uint32_t n) {
         saw_back_reference_ = true;
         last_back_reference_ = n;
-        const std::vector<std::uint32_t>& slots = slots_[n];
-        std::string s = "(?:";
-        for (std::size_t i = slots.size(); i-- > 1;) {
-            s += "(?(" + std::to_string(slots[i]) + ")\\g{" + std::to_string(slots[i]) + "}|";
-        }
-        s += "\\g{" + std::to_string(slots[0]) + "}";
-        s.append(slots.size() - 1, ')');
-        s += ")";
-        out_.append(s.begin(), s.end());
+        append_ascii(back_reference_text(slots_[n]));
     }
 
     bool class_atom(ClassAtom& a) {

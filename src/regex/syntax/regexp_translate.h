@@ -118,7 +118,30 @@ struct Translation {
 // fewer than N do; "cL,I,N" (a large count over a body of varying width that cannot
 // match the empty text, or need not) ends an iteration that started where group I
 // was set in a loop that started where group L was, failing it when it has not moved
-// or makes more than N iterations, and "dL,0,N" fails a loop of fewer than N.
+// or makes more than N iterations, and "dL,0,N" fails a loop of fewer than N. A back
+// reference to a group written in several copies "rG,S1,S2,..." goes on only when
+// copy G is the one set last of the copies S1, S2, ... (see latest_copy). Many mandatory
+// iterations of a body that can match the empty text are calls of a copy kept aside.
+
+// Of a group written in the copies `slots` (PCRE2 numbers in the order written), the
+// one set last: the one that starts last, ending last among those, the later copy
+// among equals; the first when none is set. `at(g)` gives group g's start and end, or
+// nullopt when it is not set. Positions only go forward outside look-aheads, so the copy
+// set last starts last, unless a copy of the group lies in a look-ahead inside the
+// repeat (then a copy that looked further ahead may be taken).
+template <typename At>
+std::uint32_t latest_copy(const std::vector<std::uint32_t>& slots, const At& at) {
+    std::uint32_t best = slots.front();
+    std::optional<std::pair<std::size_t, std::size_t>> best_at;
+    for (const std::uint32_t slot : slots) {
+        const auto here = at(slot);
+        if (here && (!best_at || *here >= *best_at)) {
+            best = slot;
+            best_at = here;
+        }
+    }
+    return best;
+}
 
 // The character that stands for every character ignore-case matching takes as equal
 // to `c` (the least of them).
