@@ -1,12 +1,18 @@
 // The whole match run on the real window: a 5 MB page in 编辑框_源文本, a two-group
 // expression with about 100,000 matches, from the click on 匹配 to the first screen of the
-// filled result list. The split shows where the time goes: reading the two edit boxes
-// (widget text to GBK), the run itself (GBK to UTF-16, compiling and matching), and
-// filling the list (every match and group read back as GBK and stored in the list).
-// Node.js's RegExp over the same page, if node is there, is the peer for the matching.
+// filled result list. The split follows the command's steps: checking whether the texts
+// changed since they were saved (the boxes keep their text converted, so an unchanged
+// page is compared, not converted again), the run itself on its thread (GBK to UTF-16
+// when needed, compiling and matching), reading every match and group back as GBK, and
+// the rest: the rows made on the run's thread, then filled into the list and drawn. The
+// places of the matches for the shading are found after the list is drawn, off the GUI
+// thread, and the source shaded. Converting the source box's widget text, which every
+// click used to do, is shown beside it. Node.js's RegExp over the same page, if node is
+// there, is the peer for the matching.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window_match_run [matches]
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +26,7 @@
 #include "match/regex_object.h"
 #include "text/codepage.h"
 #include "ui/application.h"
+#include "ui/qt_text.h"
 
 namespace {
 
@@ -88,15 +95,25 @@ int main(int argc, char** argv) {
 
     // Each figure is the best of five runs: the first touches of fresh memory cost more
     // than the work itself on this kind of machine.
-    double read_ms = 1e9, match_ms = 1e9, read_back_ms = 1e9, whole_ms = 1e9;
+    double shaded_ms = 1e9;
+    double save_ms = 1e9, convert_ms = 1e9, match_ms = 1e9, read_back_ms = 1e9, places_ms = 1e9,
+           whole_ms = 1e9;
     xlt::match::MatchRunOutcome outcome;
     std::size_t bytes = 0;
+    std::size_t places = 0;
+    std::size_t converted_bytes = 0;
+    const auto* source_edit = qobject_cast<QPlainTextEdit*>(window.编辑框_源文本.widget());
     for (int round = 0; round < 5; ++round) {
         // The split, step by step as the command runs them.
         auto start = Clock::now();
+        window.save_state_if_changed();
         const xlt::match::MatchRunInput input{window.编辑框_表达式.text(),
                                               window.编辑框_源文本.text(), false, false, true};
-        read_ms = std::min(read_ms, ms_since(start));
+        save_ms = std::min(save_ms, ms_since(start));
+        start = Clock::now();
+        const xlt::Text converted = xlt::ui::to_text_lines(source_edit->toPlainText());
+        convert_ms = std::min(convert_ms, ms_since(start));
+        converted_bytes = converted.size();
         start = Clock::now();
         xlt::RegexObject regex;
         outcome = xlt::match::run_expression(regex, input);
@@ -110,24 +127,37 @@ int main(int argc, char** argv) {
             }
         }
         read_back_ms = std::min(read_back_ms, ms_since(start));
+        start = Clock::now();
+        places = regex.places().size();
+        places_ms = std::min(places_ms, ms_since(start));
 
-        // The whole command, as the user runs it.
+        // The whole command, as the user runs it; the shading follows the drawn list.
         start = Clock::now();
         window.run_match();
-        window.wait_for_match();
+        while (window.match_running()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         QApplication::processEvents();  // the list lays out and paints its first screen
         whole_ms = std::min(whole_ms, ms_since(start));
+        window.wait_for_match();
+        shaded_ms = std::min(shaded_ms, ms_since(start));
     }
     const double peer_ms = node_peer_ms(page);
 
     std::printf("page %.1f MB, %d matches x %d groups (%zu bytes read back)\n", page.size() / 1e6,
                 outcome.match_count, outcome.group_count, bytes);
     std::printf("  click to filled list, drawn    %8.1f ms\n", whole_ms);
-    std::printf("    reading the edit boxes       %8.1f ms\n", read_ms);
+    std::printf("    texts checked and copied     %8.1f ms\n", save_ms);
     std::printf("    conversion + matching        %8.1f ms\n", match_ms);
     std::printf("    reading matches back as GBK  %8.1f ms\n", read_back_ms);
     std::printf("    list (the rest)              %8.1f ms\n",
-                whole_ms - read_ms - match_ms - read_back_ms);
+                whole_ms - save_ms - match_ms - read_back_ms);
+    std::printf(
+        "  then the source shaded         %8.1f ms from the click (its places: %.1f ms "
+        "for %zu)\n",
+        shaded_ms, places_ms, places);
+    std::printf("  converting the source box      %8.1f ms (%zu bytes; each click did it before)\n",
+                convert_ms, converted_bytes);
     if (peer_ms >= 0) {
         std::printf("  peer: Node.js matchAll alone   %8.1f ms\n", peer_ms);
     }

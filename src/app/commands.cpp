@@ -68,7 +68,7 @@ void MainWindow::generate_expression() {
     const CheckOptions options{选择框_区分大小写.ticked(), 选择框_多行模式.ticked(),
                                选择框_全局.ticked()};
     const CheckedGeneration result =
-        generate_checked(sample, rows, 选择框_子匹配模式.ticked(), 编辑框_源文本.text(), options);
+        generate_checked(sample, rows, 选择框_子匹配模式.ticked(), source_text(), options);
     // One undoable edit: an expression typed by hand is one Ctrl+Z away.
     编辑框_表达式.replace_text_undoably(result.expression);
     状态条1.set_part_text(kMessagePart, result.status);
@@ -94,6 +94,9 @@ struct MainWindow::MatchRun {
     // rows (made there too, so that the window only takes them over).
     match::MatchRunOutcome outcome;
     std::vector<std::vector<Text>> rows;
+    std::vector<std::uint32_t> places;  // of every match and group, for the shading
+    std::uint64_t source_edits = 0;     // of the two boxes when the run started
+    std::uint64_t expression_edits = 0;
 };
 
 namespace {
@@ -129,12 +132,17 @@ void MainWindow::run_match() {
     list.end_update();
     list.set_empty_text({});
     状态条1.set_part_tool_tip(kMessagePart, {});
+    source_shading_->clear();
+    shading_for_ = nullptr;
+    shading_next_.reset();
 
     // Saved first: the texts are safe whatever happens to the program during the run.
     save_state_if_changed();
     auto run = std::make_shared<MatchRun>(
         match::MatchRunInput{saved_.expression, saved_.source, 选择框_区分大小写.ticked(),
                              选择框_多行模式.ticked(), 选择框_全局.ticked()});
+    run->source_edits = source_edits_;
+    run->expression_edits = expression_edits_;
     match_ = run;
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
@@ -143,7 +151,7 @@ void MainWindow::run_match() {
             run->outcome = match::run_expression(run->regex, run->input, run->budget);
             run->rows = result_rows(run->regex, run->outcome);
         },
-        [this, run] { finish_match(*run); });
+        [this, run] { finish_match(run); });
 }
 
 void MainWindow::cancel_match() {
@@ -165,7 +173,8 @@ void MainWindow::show_match_busy() {
                                                 std::to_string(tenths % 10) + " 秒"));
 }
 
-void MainWindow::finish_match(MatchRun& run) {
+void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {
+    MatchRun& run = *shared;
     match_busy_timer_.stop();
     ui::set_busy_cursor(false);
     match_.reset();
@@ -174,7 +183,7 @@ void MainWindow::finish_match(MatchRun& run) {
     状态条1.set_part_text(kMessagePart, outcome.status);
     check_expression();
     last_run_ = run.regex;
-    last_run_source_ = run.input.source;
+    last_run_source_edits_ = run.source_edits;
     // A run stopped by its budget or the engine's limits says why, in the list that
     // stays empty; an invalid expression and no match stay silent.
     if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
@@ -192,6 +201,29 @@ void MainWindow::finish_match(MatchRun& run) {
     }
     list.append_rows(std::move(run.rows));
     list.end_update();
+    if (outcome.succeeded) {
+        shading_for_ = &run;
+        shade_matches(shared);
+    }
+}
+
+void MainWindow::shade_matches(std::shared_ptr<MatchRun> run) {
+    if (shading_task_.running()) {
+        shading_next_ = std::move(run);  // an earlier run's places are still being found
+        return;
+    }
+    shading_task_.start([run] { run->places = run->regex.places(); },
+                        [this, run] {
+                            if (shading_for_ == run.get() && run->source_edits == source_edits_ &&
+                                run->expression_edits == expression_edits_) {
+                                source_shading_->show(
+                                    std::move(run->places),
+                                    2 * (static_cast<std::size_t>(run->outcome.group_count) + 1));
+                            }
+                            if (shading_next_) {
+                                shade_matches(std::move(shading_next_));
+                            }
+                        });
 }
 
 // --- Code generation -------------------------------------------------------------------
@@ -233,6 +265,10 @@ void MainWindow::copy_code() {
 // box keeps its text). Every outcome writes its own message over the one before.
 
 bool MainWindow::cancel_load() {
+    if (page_task_.running()) {
+        page_dropped_ = true;
+        return true;
+    }
     if (!load_job_.running()) {
         return false;
     }
@@ -312,15 +348,15 @@ void MainWindow::load_from_url() {
                 状态条1.set_part_text(kMessagePart, source::read_page_failed_text());
                 return;
             }
-            finish_page_load(*page);
+            finish_page_load(page);
         });
 }
 
-void MainWindow::finish_page_load(const http::GetResult& page) {
+void MainWindow::finish_page_load(std::shared_ptr<const http::GetResult> page) {
     // The page is read before the question, so that its default is what the page says
     // it is written in.
     const std::optional<source::PageEncoding> declared =
-        source::declared_encoding(page.content_type, page.body);
+        source::declared_encoding(page->content_type, page->body);
     const ui::Answer answer = ui::ask_yes_no(
         source::page_encoding_question(), source::page_encoding_title(),
         declared == source::PageEncoding::Gbk ? ui::Answer::no : ui::Answer::yes, &窗口);
@@ -328,11 +364,30 @@ void MainWindow::finish_page_load(const http::GetResult& page) {
         状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
         return;
     }
-    const Text text =
-        source::page_text(page.body, answer == ui::Answer::yes ? source::PageEncoding::Utf8
-                                                               : source::PageEncoding::Gbk);
-    编辑框_源文本.set_text(text);
-    状态条1.set_part_text(kMessagePart, source::page_loaded_text(text, page.status));
+    const source::PageEncoding encoding =
+        answer == ui::Answer::yes ? source::PageEncoding::Utf8 : source::PageEncoding::Gbk;
+    // Converted and laid out off the GUI thread, as a file is: a page of megabytes takes
+    // the box a second or more.
+    struct Prepared {
+        Text text;
+        std::unique_ptr<ui::PreparedText> document;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    page_dropped_ = false;
+    page_task_.start(
+        [page, encoding, prepared] {
+            prepared->text = source::page_text(page->body, encoding);
+            prepared->document = std::make_unique<ui::PreparedText>(prepared->text);
+        },
+        [this, page, prepared] {
+            if (page_dropped_) {
+                状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
+                return;
+            }
+            编辑框_源文本.set_text(std::move(*prepared->document));
+            状态条1.set_part_text(kMessagePart,
+                                  source::page_loaded_text(prepared->text, page->status));
+        });
 }
 
 }  // namespace xlt::app

@@ -231,6 +231,15 @@ void MainWindow::wire_events() {
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
+    source_shading_ = std::make_unique<ui::MatchShading>(编辑框_源文本);
+    编辑框_源文本.on_change = [this] {
+        ++source_edits_;
+        source_shading_->clear();
+    };
+    编辑框_表达式.on_change = [this] {
+        ++expression_edits_;
+        source_shading_->clear();
+    };
     result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
     result_actions_->on_activate = [this](int row) { show_match_of_row(row); };
     result_actions_->on_copy = [this] { copy_result_rows(true); };
@@ -307,7 +316,29 @@ void MainWindow::layout_controls() {
 void MainWindow::restore_state() {
     saved_ = read_state(run_directory_);
     const SavedState& state = saved_;
-    编辑框_源文本.set_text(state.source);
+    // A page of megabytes takes the GUI thread seconds to lay out: it is laid out on
+    // another, and until it is in the box the box takes no input and the saved text
+    // stands for it.
+    constexpr std::size_t kLayOutElsewhereFrom = 1 << 20;
+    if (state.source.size() < kLayOutElsewhereFrom) {
+        编辑框_源文本.set_text(state.source);
+    } else {
+        编辑框_源文本.set_enabled(false);
+        restoring_since_ = source_edits_;
+        auto prepared = std::make_shared<std::unique_ptr<ui::PreparedText>>();
+        restore_task_.start(
+            [prepared, text = state.source] {
+                *prepared = std::make_unique<ui::PreparedText>(text);
+            },
+            [this, prepared] {
+                // A page loaded meanwhile stays.
+                if (restoring_since_ == source_edits_) {
+                    编辑框_源文本.set_text(std::move(**prepared));
+                }
+                restoring_since_.reset();
+                编辑框_源文本.set_enabled(true);
+            });
+    }
     编辑框_待生成文本.set_text(state.sample);
     编辑框_表达式.set_text(state.expression);
     超级列表框_待取文本.begin_update();
@@ -319,9 +350,13 @@ void MainWindow::restore_state() {
     超级列表框_待取文本.end_update();
 }
 
+const Text& MainWindow::source_text() const {
+    return restoring_since_ == source_edits_ ? saved_.source : 编辑框_源文本.text();
+}
+
 SavedState MainWindow::current_state() const {
     SavedState state;
-    state.source = 编辑框_源文本.text();
+    state.source = source_text();
     state.sample = 编辑框_待生成文本.text();
     state.expression = 编辑框_表达式.text();
     const int rows = 超级列表框_待取文本.row_count();
@@ -338,16 +373,19 @@ void MainWindow::save_state() {
 }
 
 void MainWindow::save_state_if_changed() {
-    SavedState state = current_state();
-    const bool same = state.source == saved_.source && state.sample == saved_.sample &&
-                      state.expression == saved_.expression &&
-                      state.targets.size() == saved_.targets.size() &&
-                      std::equal(state.targets.begin(), state.targets.end(), saved_.targets.begin(),
-                                 [](const TargetRow& a, const TargetRow& b) {
-                                     return a.text == b.text && a.attribute == b.attribute;
-                                 });
+    // Compared where they are: an unchanged page of megabytes is neither read from its
+    // box again nor copied.
+    const int rows = 超级列表框_待取文本.row_count();
+    bool same = source_text() == saved_.source && 编辑框_待生成文本.text() == saved_.sample &&
+                编辑框_表达式.text() == saved_.expression &&
+                static_cast<std::size_t>(rows) == saved_.targets.size();
+    for (int i = 0; same && i < rows; ++i) {
+        const TargetRow& row = saved_.targets[static_cast<std::size_t>(i)];
+        same = 超级列表框_待取文本.cell(i, 0) == row.text &&
+               超级列表框_待取文本.cell(i, 1) == row.attribute;
+    }
     if (!same) {
-        saved_ = std::move(state);
+        saved_ = current_state();
         write_state(run_directory_, saved_);
     }
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/state_files.h"
 #include "codegen/code_generator.h"
@@ -18,6 +19,7 @@
 #include "ui/controls.h"
 #include "ui/error_marker.h"
 #include "ui/list_actions.h"
+#include "ui/match_shading.h"
 
 namespace xlt::app {
 
@@ -70,12 +72,20 @@ public:
     void run_match();
     void cancel_match();
     bool match_running() const { return match_task_.running(); }
-    // Handles events until the run under way has ended and shown its result.
-    void wait_for_match() const { match_task_.wait(); }
+    // Handles events until the run under way has ended and shown its result, its
+    // shading included.
+    void wait_for_match() const {
+        do {
+            match_task_.wait();
+            shading_task_.wait();
+        } while (match_task_.running() || shading_task_.running());
+    }
     // The same for every piece of work a command left running (a match, a file read).
     void wait_for_tasks() const {
-        match_task_.wait();
+        wait_for_match();
         load_job_.wait();
+        page_task_.wait();
+        restore_task_.wait();
     }
     // Marks where the expression is invalid and why (underline and tooltip), or clears
     // the mark when it is valid; runs no match.
@@ -85,6 +95,9 @@ public:
     Text expression_tip(std::size_t offset) const;
     // Shows the page "源文本" with the match of result row `row` (from 0) selected.
     void show_match_of_row(int row);
+    // The last run's matches shaded in 编辑框_源文本, until the source or the expression
+    // is edited or a new run starts.
+    const ui::MatchShading& source_shading() const { return *source_shading_; }
     // "复制选中行" / "复制全部结果": the rows as tab-separated lines, after the two ticks
     // above the list.
     void copy_result_rows(bool selected_only);
@@ -97,7 +110,7 @@ public:
     void load_from_url();
     // Asks a running load to stop; false when none runs.
     bool cancel_load();
-    bool loading() const { return load_job_.running(); }
+    bool loading() const { return load_job_.running() || page_task_.running(); }
     // How pages are downloaded (time limits); tests shorten them.
     void set_download_options(const http::GetOptions& options) { download_options_ = options; }
     // Looks up the desktop folder and configures the program's file dialog object with
@@ -169,11 +182,17 @@ private:
     void open_page(std::string_view address);
     void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
                     std::function<void(bool cancelled)> on_done);
-    void finish_page_load(const http::GetResult& page);
+    void finish_page_load(std::shared_ptr<const http::GetResult> page);
     SavedState current_state() const;
+    // The source text: the saved one while a large one is still being laid out for the
+    // box at start-up.
+    const Text& source_text() const;
     struct MatchRun;
     void show_match_busy();
-    void finish_match(MatchRun& run);
+    void finish_match(const std::shared_ptr<MatchRun>& run);
+    // Finds the places of the run's matches off the GUI thread, after its list is
+    // shown, and shades them unless the texts were edited or another run started.
+    void shade_matches(std::shared_ptr<MatchRun> run);
 
     std::filesystem::path run_directory_;
     http::GetOptions download_options_;
@@ -181,8 +200,15 @@ private:
     std::unique_ptr<ui::HoverTips> expression_tips_;
     // The last match run, for leading from a result row to its match.
     RegexObject last_run_;
-    Text last_run_source_;
+    std::uint64_t last_run_source_edits_ = 0;  // source_edits_ when it started
     std::unique_ptr<ui::ListActions> result_actions_;
+    std::unique_ptr<ui::MatchShading> source_shading_;
+    // Edits of 编辑框_源文本 and 编辑框_表达式 so far: a run whose texts were edited
+    // since it started shades nothing, and its rows no longer lead into the source.
+    std::uint64_t source_edits_ = 0;
+    std::uint64_t expression_edits_ = 0;
+    const MatchRun* shading_for_ = nullptr;   // the last run shown, until another starts
+    std::shared_ptr<MatchRun> shading_next_;  // waits for the shading task
     std::unique_ptr<ui::PopupMenu> 结果右键_;
     SavedState saved_;                 // as the state files hold it
     std::shared_ptr<MatchRun> match_;  // the run under way
@@ -191,7 +217,14 @@ private:
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;
+    // A downloaded page converted and laid out for the box; Esc drops what it makes.
+    ui::BackgroundTask page_task_;
+    bool page_dropped_ = false;
+    // A large saved source laid out for the box at start-up, and the source edits then.
+    ui::BackgroundTask restore_task_;
+    std::optional<std::uint64_t> restoring_since_;
     ui::BackgroundTask match_task_;
+    ui::BackgroundTask shading_task_;
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps

@@ -16,7 +16,7 @@ constexpr int kMessagePart = 1;  // of 状态条1
 void MainWindow::show_match_of_row(int row) {
     const auto place = last_run_.match_place(row + 1);
     // After an edit of the source the places of the run are no longer its matches.
-    if (!place || 编辑框_源文本.text() != last_run_source_) {
+    if (!place || source_edits_ != last_run_source_edits_) {
         return;
     }
     高级选择夹_表达式匹配.set_current_page(kSourcePage);

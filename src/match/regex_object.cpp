@@ -1,5 +1,6 @@
 #include "match/regex_object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -179,6 +180,109 @@ std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
     }
     const RegExpMatch match = matches_->item(static_cast<std::size_t>(match_index - 1));
     return std::pair{match.first_index(), match.first_index() + match.length()};
+}
+
+namespace {
+
+// Byte offsets of a plain GBK text (every byte from 0x80 up leads a pair) to character
+// counts, counting on from a place already known. Far places start from a checkpoint
+// every kStep bytes instead, so that no lookup scans much.
+class CharCounter {
+public:
+    struct Place {
+        std::uint32_t at = 0;  // a byte offset at a character's start
+        std::uint32_t chars = 0;
+    };
+
+    explicit CharCounter(std::string_view text) : text_(text) {}
+
+    // The characters before `offset`, counted on from `from` when that is close before it.
+    Place count(Place from, std::uint32_t offset) {
+        if (offset < from.at || offset - from.at > kStep) {
+            from = checkpoint(offset);
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        while (from.at < offset) {
+            // ASCII eight bytes at a time: each is a character.
+            std::uint64_t word = 0;
+            while (offset - from.at >= 8 &&
+                   (std::memcpy(&word, bytes + from.at, 8), (word & 0x8080808080808080u) == 0)) {
+                from.at += 8;
+                from.chars += 8;
+            }
+            if (from.at < offset) {
+                from.at += bytes[from.at] >= 0x80 ? 2 : 1;
+                ++from.chars;
+            }
+        }
+        return from;
+    }
+
+private:
+    static constexpr std::uint32_t kStep = 4096;
+
+    Place checkpoint(std::uint32_t offset) {
+        if (checkpoints_.empty()) {
+            // The first character start at or after each multiple of kStep.
+            Place p;
+            for (std::uint32_t mark = 0; mark <= text_.size(); mark += kStep) {
+                p = count(p, mark);
+                checkpoints_.push_back(p);
+            }
+        }
+        return checkpoints_[offset / kStep];
+    }
+
+    std::string_view text_;
+    std::vector<Place> checkpoints_;
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> RegexObject::places() const {
+    const std::size_t stride = 2 * (static_cast<std::size_t>(groups_) + 1);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(count_) * stride, kNoPlace);
+    if (direct_) {
+        CharCounter counter(direct_->source());
+        CharCounter::Place start;  // of the last match: they only go forward
+        std::vector<std::pair<std::uint32_t, std::size_t>> rest;  // a match's other offsets
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+            const std::uint32_t* from = direct_offsets_ + i * direct_stride_;
+            std::uint32_t* to = out.data() + i * stride;
+            start = counter.count(start, from[0]);
+            to[0] = start.chars;
+            // The others in order, each counted on from the one before.
+            rest.clear();
+            for (std::size_t k = 1; k < stride; ++k) {
+                if (from[k] != kUnsetOffset) {
+                    rest.emplace_back(from[k], k);
+                }
+            }
+            std::sort(rest.begin(), rest.end());
+            CharCounter::Place at = start;
+            for (const auto& [offset, k] : rest) {
+                at = counter.count(at, offset);
+                to[k] = at.chars;
+            }
+        }
+        return out;
+    }
+    // The general engine counts in UTF-16 units, one per character of a GBK text.
+    const char16_t* subject = matches_ ? matches_->subject().data() : nullptr;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+        const RegExpMatch match = matches_->item(i);
+        std::uint32_t* to = out.data() + i * stride;
+        to[0] = static_cast<std::uint32_t>(match.first_index());
+        to[1] = static_cast<std::uint32_t>(match.first_index() + match.length());
+        for (std::size_t k = 0; k + 1 < stride / 2; ++k) {
+            if (match.sub_match_taken_part(k)) {
+                const std::u16string_view group = match.sub_match(k);
+                to[2 + 2 * k] = static_cast<std::uint32_t>(group.data() - subject);
+                to[3 + 2 * k] = static_cast<std::uint32_t>(group.data() - subject + group.size());
+            }
+        }
+    }
+    return out;
 }
 
 Text RegexObject::general_match_text(std::int32_t match_index) const {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "regex/regex_budget.h"
 #include "text/text.h"
@@ -84,6 +85,14 @@ public:
     // the one after it, counting characters (a Chinese character is one, so are CR and
     // LF). Nullopt when out of range.
     std::optional<std::pair<std::size_t, std::size_t>> match_place(std::int32_t match_index) const;
+
+    // The places of every match and group at once, counted as match_place counts them:
+    // match i (from 0) starts at [i * stride] and ends at [i * stride + 1], followed by
+    // the start and end of each group (kNoPlace for a group that took no part), with
+    // stride = 2 * (sub_match_count() + 1). One pass over the source, however many
+    // matches there are.
+    static constexpr std::uint32_t kNoPlace = 0xFFFFFFFF;
+    std::vector<std::uint32_t> places() const;
 
 private:
     // Copies share the component and the collection and own their source text.

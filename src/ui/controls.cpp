@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ui/line_pieces.h"
 #include "ui/qt_text.h"
 
 namespace xlt::ui {
@@ -84,7 +85,9 @@ QWidget* make_edit(QWidget* parent, EditBox::Kind kind) {
             return new QLineEdit(parent);
         case EditBox::Kind::multi_line:
         case EditBox::Kind::multi_line_no_scroll: {
-            auto* edit = new QPlainTextEdit(parent);
+            // Boxes with a scroll bar take pages, where one line may be megabytes long.
+            auto* edit = kind == EditBox::Kind::multi_line ? new PiecesEdit(parent)
+                                                           : new QPlainTextEdit(parent);
             edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             edit->setVerticalScrollBarPolicy(
@@ -221,20 +224,49 @@ EditBox::EditBox(Container& parent, const char* name, const Rect& place, Kind ki
                  std::string_view text)
     : Control(name, make_edit(parent.host(), kind), place), kind_(kind) {
     widget()->installEventFilter(new KeyFilter(context(), &on_key_down));
+    const auto changed = [this] { text_changed(); };
+    switch (kind) {
+        case Kind::single_line:
+            QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::textChanged, context(),
+                             changed);
+            break;
+        case Kind::multi_line:
+        case Kind::multi_line_no_scroll:
+            QObject::connect(static_cast<QPlainTextEdit*>(widget()), &QPlainTextEdit::textChanged,
+                             context(), changed);
+            break;
+        case Kind::multi_line_centred:
+            QObject::connect(static_cast<QTextEdit*>(widget()), &QTextEdit::textChanged, context(),
+                             changed);
+            break;
+    }
     set_text(text);
 }
 
-Text EditBox::text() const {
+void EditBox::text_changed() {
+    text_.reset();
+    if (on_change) {
+        on_change();
+    }
+}
+
+const Text& EditBox::text() const {
+    if (text_) {
+        return *text_;
+    }
     switch (kind_) {
         case Kind::single_line:
-            return to_text(static_cast<QLineEdit*>(widget())->text());
+            text_ = to_text(static_cast<QLineEdit*>(widget())->text());
+            break;
         case Kind::multi_line:
         case Kind::multi_line_no_scroll:
-            return to_text_lines(static_cast<QPlainTextEdit*>(widget())->toPlainText());
+            text_ = to_text_lines(plain_text(static_cast<QPlainTextEdit*>(widget())->document()));
+            break;
         case Kind::multi_line_centred:
-            return to_text_lines(static_cast<QTextEdit*>(widget())->toPlainText());
+            text_ = to_text_lines(static_cast<QTextEdit*>(widget())->toPlainText());
+            break;
     }
-    return {};
+    return *text_;
 }
 
 void EditBox::set_text(std::string_view text) {
@@ -243,6 +275,8 @@ void EditBox::set_text(std::string_view text) {
             static_cast<QLineEdit*>(widget())->setText(to_qstring(text));
             break;
         case Kind::multi_line:
+            static_cast<PiecesEdit*>(widget())->set_text(to_qstring_lines(text));
+            break;
         case Kind::multi_line_no_scroll:
             static_cast<QPlainTextEdit*>(widget())->setPlainText(to_qstring_lines(text));
             break;
@@ -274,7 +308,12 @@ void EditBox::replace_text_undoably(std::string_view text) {
             edit->insert(to_qstring(text));
             break;
         }
-        case Kind::multi_line:
+        case Kind::multi_line: {
+            QTextCursor cursor(static_cast<QPlainTextEdit*>(widget())->document());
+            cursor.select(QTextCursor::Document);
+            insert_plain_text(cursor, to_qstring_lines(text));
+            break;
+        }
         case Kind::multi_line_no_scroll:
             replace_document(static_cast<QPlainTextEdit*>(widget())->document());
             break;
@@ -287,8 +326,10 @@ void EditBox::replace_text_undoably(std::string_view text) {
 PreparedText::PreparedText(std::string_view text) {
     auto* document = new QTextDocument();
     document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    document->setPlainText(to_qstring_lines(text));
+    set_plain_text(document, to_qstring_lines(text));
     document->setModified(false);
+    // Read back here, off the GUI thread, so that the box has its text at hand.
+    text_ = to_text_lines(plain_text(document));
     document->moveToThread(QCoreApplication::instance()->thread());
     document_ = document;
 }
@@ -299,8 +340,8 @@ PreparedText::~PreparedText() {
 
 void EditBox::set_text(PreparedText&& text) {
     auto* document = static_cast<QTextDocument*>(text.document_);
-    if (kind_ != Kind::multi_line && kind_ != Kind::multi_line_no_scroll) {
-        set_text(to_text_lines(document->toPlainText()));
+    if (kind_ != Kind::multi_line) {
+        set_text(text.text_);
         return;
     }
     auto* edit = static_cast<QPlainTextEdit*>(widget());
@@ -318,6 +359,8 @@ void EditBox::set_text(PreparedText&& text) {
     if (taken_over_earlier) {
         old->deleteLater();
     }
+    text_changed();  // the new document's text is no change of the text control's
+    text_ = std::move(text.text_);
 }
 
 void EditBox::select_all() {

@@ -140,6 +140,7 @@ public:
 private:
     friend class EditBox;
     QObject* document_;  // handed to the GUI thread, owned until a box takes it
+    Text text_;          // as the box will give it back
 };
 
 class EditBox : public Control {
@@ -152,8 +153,9 @@ public:
     };
     EditBox(Container& parent, const char* name, const Rect& place, Kind kind,
             std::string_view text = {});
-    // The whole text, line breaks as CR LF.
-    Text text() const;
+    // The whole text, line breaks as CR LF. Converted from the widget once per change of
+    // the text, however often it is read: a page of megabytes is read by several commands.
+    const Text& text() const;
     // Replaces the whole text; CR LF (or a lone LF) starts a new line.
     void set_text(std::string_view text);
     // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings
@@ -164,9 +166,14 @@ public:
     void select_all();
     // Runs before the edit box handles the key, which it still does.
     std::function<void(const KeyPress&)> on_key_down;
+    // Runs after the text changed, whether the user or the program changed it.
+    std::function<void()> on_change;
 
 private:
+    void text_changed();
+
     Kind kind_;
+    mutable std::optional<Text> text_;  // the text as last read, until it changes
 };
 
 class ComboBox : public Control {

@@ -10,6 +10,7 @@
 
 #include "ui/controls.h"
 #include "ui/qt_text.h"
+#include "ui/text_places.h"
 
 namespace xlt::ui {
 namespace {
@@ -35,10 +36,11 @@ void select_characters(EditBox& box, std::size_t start, std::size_t end) {
     if (!edit) {
         return;
     }
-    const QString plain = edit->toPlainText();
+    // Found through the blocks: a page of megabytes is not copied for it.
+    TextPlaces places(edit->document());
     QTextCursor cursor(edit->document());
-    cursor.setPosition(document_position(plain, start));
-    cursor.setPosition(document_position(plain, end), QTextCursor::KeepAnchor);
+    cursor.setPosition(places.document_position(start));
+    cursor.setPosition(places.document_position(end, true), QTextCursor::KeepAnchor);
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
     edit->setFocus();

@@ -250,3 +250,59 @@ TEST(RegexObjectTest, CostlySearchesEndWithTheGeneralEnginesAnswer) {
 
 }  // namespace
 }  // namespace xlt
+
+namespace xlt {
+namespace {
+
+TEST(RegexObjectTest, PlacesOfEveryMatchAndGroupAgreeWithTheirTexts) {
+    std::string far;  // matches thousands of bytes apart, and a group that reaches far on
+    for (int i = 0; i < 300; ++i) {
+        far += "中文行 " + std::to_string(i) + " 价格\r\n";
+    }
+    far += "z";
+    struct Case {
+        std::string pattern;
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {R"(\d+)", "价格：12 元\r\n中文 345\r\n\r\n第三 6789"},  // straight over the GBK text
+        {R"((\d)\1|(\d)(x)?)", "价格：12 元\r\n中文 3445"},      // the general engine
+        {R"((\d+)|(文))", "价格：12 元\r\n中文 345"},
+        {R"(行 (\d+))", far},
+        {R"(行(?=([^z]*z)))", far},
+        {R"(x*)", "中文"},  // empty matches
+        {R"(a)", "no match"},
+    };
+    for (const Case& c : cases) {
+        RegexObject re;
+        ASSERT_TRUE(re.create(G(c.pattern), G(c.source))) << c.pattern;
+        const std::vector<std::uint32_t> places = re.places();
+        const std::size_t stride = 2 * (static_cast<std::size_t>(re.sub_match_count()) + 1);
+        ASSERT_EQ(places.size(), re.match_count() * stride) << c.pattern;
+        const std::u16string units = codepage::to_utf16(G(c.source), codepage::kGbk);
+        const auto text_at = [&](std::uint32_t start, std::uint32_t end) {
+            return codepage::from_utf16(std::u16string_view(units).substr(start, end - start),
+                                        codepage::kGbk);
+        };
+        for (int i = 1; i <= re.match_count(); ++i) {
+            const std::uint32_t* at = places.data() + (i - 1) * stride;
+            const auto place = re.match_place(i);
+            ASSERT_TRUE(place) << c.pattern << " " << i;
+            EXPECT_EQ(at[0], place->first) << c.pattern << " " << i;
+            EXPECT_EQ(at[1], place->second) << c.pattern << " " << i;
+            for (int k = 1; k <= re.sub_match_count(); ++k) {
+                const std::uint32_t start = at[2 * k];
+                const std::uint32_t end = at[2 * k + 1];
+                if (start == RegexObject::kNoPlace) {
+                    EXPECT_EQ(re.sub_match_text(i, k), "") << c.pattern << " " << i << " " << k;
+                } else {
+                    EXPECT_EQ(U(text_at(start, end)), U(re.sub_match_text(i, k)))
+                        << c.pattern << " " << i << " " << k;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xlt

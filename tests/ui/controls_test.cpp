@@ -64,19 +64,30 @@ struct EditCase {
 
 TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
     const std::string chinese = G("中文：ＡＢ");
+    std::string long_chinese;
+    while (long_chinese.size() < 20000) {
+        long_chinese += chinese;
+    }
     const std::vector<EditCase> cases = {
         {EditBox::Kind::multi_line, "a\r\nb", "a\r\nb"},
         {EditBox::Kind::multi_line, "a\nb\n", "a\r\nb\r\n"},  // a lone LF becomes CR LF
         {EditBox::Kind::multi_line, "\r\n\r\n", "\r\n\r\n"},
         {EditBox::Kind::multi_line, "\t" + chinese + "\r\n", "\t" + chinese + "\r\n"},
         {EditBox::Kind::multi_line, "", ""},
+        // Lines long enough to be held in pieces come back whole.
+        {EditBox::Kind::multi_line, std::string(10000, 'a'), std::string(10000, 'a')},
+        {EditBox::Kind::multi_line,
+         "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c'),
+         "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c')},
+        {EditBox::Kind::multi_line, std::string(3000, 'd') + "\n" + long_chinese,
+         std::string(3000, 'd') + "\r\n" + long_chinese},
         {EditBox::Kind::multi_line_no_scroll, "x\r\ny", "x\r\ny"},
         {EditBox::Kind::multi_line_centred, "x\r\n\r\ny\r\n", "x\r\n\r\ny\r\n"},
         {EditBox::Kind::single_line, chinese + " 1", chinese + " 1"},
     };
     for (const auto& c : cases) {
         EditBox edit(*window_, "e", {0, 0, 100, 50}, c.kind, c.in);
-        EXPECT_EQ(edit.text(), c.out) << c.in;
+        EXPECT_EQ(edit.text(), c.out) << c.in.substr(0, 20);
         edit.set_text(c.out);
         EXPECT_EQ(edit.text(), c.out) << "again: " << c.in;
         // Prepared on another thread, twice: the box takes each document over.

@@ -1,0 +1,214 @@
+// 编辑框_源文本 on the real window with large pages: a 5 MB page of 100,000 table rows,
+// the same page as one single line (a minified page), and a 20 MB page. For each it
+// measures what blocks the window: taking a page loaded in the background, the match
+// run from the click to the drawn list (the longest single step the GUI thread takes),
+// the shading from a successful run to the drawn box, scrolling a screen, typing a
+// character and resizing the window. Peers, in the same run: the same box drawn and
+// scrolled without shading, and a stock Qt plain-text box taking the same text on the
+// GUI thread (for the one-line page a tenth of it: the whole would take minutes).
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_window_source
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/main_window.h"
+#include "text/codepage.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/qt_text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string make_page(int rows, const char* line_break) {
+    const std::string name = xlt::codepage::utf8_to_gbk("苹果");
+    std::string page = "<html><body><table>";
+    page += line_break;
+    for (int i = 0; i < rows; ++i) {
+        page += "<tr><td class=n>" + name + std::to_string(i % 977) + "</td><td class=p>" +
+                std::to_string(10 + i % 90) + "." + std::to_string(i % 10) + "</td></tr>" +
+                line_break;
+    }
+    page += "</table></body></html>";
+    page += line_break;
+    return page;
+}
+
+const char* kExpression = R"(<td class=n>(.*?)</td><td class=p>([\d.]+)</td>)";
+
+// Handles events until `done`, and returns the longest single round of them: how long
+// the window could not answer the user.
+template <typename Done>
+double longest_block_until(Done done) {
+    double longest = 0;
+    while (!done()) {
+        const auto start = Clock::now();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, ms_since(start));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const auto start = Clock::now();
+    QApplication::processEvents();
+    return std::max(longest, ms_since(start));
+}
+
+void repaint(QPlainTextEdit* edit) {
+    edit->viewport()->repaint();
+}
+
+// Per screen: `screens` pages down from the top, each drawn.
+double scroll_ms(QPlainTextEdit* edit, int screens) {
+    QScrollBar* bar = edit->verticalScrollBar();
+    bar->setValue(0);
+    repaint(edit);
+    const auto start = Clock::now();
+    for (int i = 0; i < screens; ++i) {
+        bar->setValue(bar->value() + bar->pageStep());
+        repaint(edit);
+    }
+    return ms_since(start) / screens;
+}
+
+double type_ms(QPlainTextEdit* edit) {
+    edit->moveCursor(QTextCursor::Start);
+    edit->setFocus();
+    const auto start = Clock::now();
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(edit, &press);
+        repaint(edit);
+    }
+    return ms_since(start) / 5;
+}
+
+struct Page {
+    const char* what;
+    std::string text;
+};
+
+void measure(xlt::app::MainWindow& window, const Page& page) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(window.编辑框_源文本.widget());
+    window.高级选择夹_主.set_current_page(1);
+    window.高级选择夹_表达式匹配.set_current_page(1);
+    window.编辑框_表达式.set_text(kExpression);
+    QApplication::processEvents();
+    std::printf("%s: %.1f MB\n", page.what, page.text.size() / 1e6);
+
+    // Set on the GUI thread, as the start-up restore did with a page of any size.
+    auto start = Clock::now();
+    window.编辑框_源文本.set_text(page.text);
+    repaint(edit);
+    const double set_ms = ms_since(start);
+    window.编辑框_源文本.set_text("");
+
+    // Loading: read and laid out off the GUI thread as 本地文件 does, then taken over.
+    start = Clock::now();
+    std::unique_ptr<xlt::ui::PreparedText> prepared;
+    std::thread([&] { prepared = std::make_unique<xlt::ui::PreparedText>(page.text); }).join();
+    const double prepare_ms = ms_since(start);
+    start = Clock::now();
+    window.编辑框_源文本.set_text(std::move(*prepared));
+    repaint(edit);
+    const double take_ms = ms_since(start);
+    std::printf("  load: prepared off the window      %8.1f ms\n", prepare_ms);
+    std::printf("        taken over and drawn         %8.1f ms   (window blocked)\n", take_ms);
+    std::printf("        set on the GUI thread        %8.1f ms   (start-up did so before)\n",
+                set_ms);
+
+    // The match run from the click, as the user starts it.
+    start = Clock::now();
+    window.run_match();
+    const double click_ms = ms_since(start);
+    const double longest = longest_block_until([&] { return !window.match_running(); });
+    const double whole_ms = ms_since(start);
+    std::printf(
+        "  match: click to drawn list         %8.1f ms   (longest block %.1f ms, click "
+        "%.1f ms)\n",
+        whole_ms, std::max(longest, click_ms), click_ms);
+
+    // From the successful run to the shaded, drawn box: the places are found off the
+    // window once the list is drawn, then the source page is shown.
+    start = Clock::now();
+    window.wait_for_match();
+    const double places_ms = ms_since(start);
+    window.高级选择夹_表达式匹配.set_current_page(1);
+    QApplication::processEvents();
+    start = Clock::now();
+    repaint(edit);
+    const double shaded_draw_ms = ms_since(start);
+    std::printf("  shading: places found after it     %8.1f ms   (off the window)\n", places_ms);
+    std::printf("           box drawn                 %8.1f ms   (%zu shades on screen)\n",
+                shaded_draw_ms, static_cast<std::size_t>(edit->extraSelections().size()));
+    const double scroll_shaded = scroll_ms(edit, 50);
+    edit->setExtraSelections({});  // the peer: the same box without its shading
+    const auto plain_start = Clock::now();
+    repaint(edit);
+    const double plain_draw_ms = ms_since(plain_start);
+    std::printf("           peer: drawn unshaded      %8.1f ms\n", plain_draw_ms);
+    std::printf("  scroll a screen, shaded            %8.2f ms\n", scroll_shaded);
+
+    // Its peer scrolls with the shading gone (an edit takes it away).
+    window.编辑框_源文本.on_change();
+    std::printf("           peer: unshaded            %8.2f ms\n", scroll_ms(edit, 50));
+    std::printf("  type a character                   %8.2f ms\n", type_ms(edit));
+    start = Clock::now();
+    window.窗口.set_outer_size(window.窗口.outer_width() + 40, window.窗口.outer_height());
+    repaint(edit);
+    std::printf("  widen the window                   %8.1f ms\n", ms_since(start));
+    window.窗口.set_outer_size(window.窗口.outer_width() - 40, window.窗口.outer_height());
+}
+
+// The stock box: Qt's plain-text edit taking `text` on the GUI thread, and drawn.
+void measure_stock(const char* what, const std::string& text, QWidget* parent) {
+    QPlainTextEdit stock(parent);
+    stock.setGeometry(0, 0, 656, 344);
+    stock.show();
+    const QString q = xlt::ui::to_qstring_lines(text);
+    const auto start = Clock::now();
+    stock.setPlainText(q);
+    repaint(&stock);
+    const double take_ms = ms_since(start);
+    std::printf(
+        "  peer: stock box, %-18s %8.1f ms to take and draw, %.1f ms to type a "
+        "character\n",
+        what, take_ms, type_ms(&stock));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    xlt::ui::Application application(argc, argv);
+    const auto run_dir = std::filesystem::temp_directory_path() / "xlt-bench-source";
+    std::filesystem::create_directories(run_dir);
+    xlt::app::MainWindow window(run_dir);
+    window.start();
+
+    const Page lines{"page of 100,000 lines", make_page(100000, "\r\n")};
+    const Page one_line{"the same page as one line", make_page(100000, "")};
+    const Page big{"page of 400,000 lines", make_page(400000, "\r\n")};
+    for (const Page* page : {&lines, &one_line, &big}) {
+        measure(window, *page);
+        if (page == &lines) {
+            measure_stock("the same page", page->text, window.窗口.widget());
+        } else if (page == &one_line) {
+            measure_stock("a tenth of it", page->text.substr(0, page->text.size() / 10),
+                          window.窗口.widget());
+        }
+    }
+    std::filesystem::remove_all(run_dir);
+    return 0;
+}
