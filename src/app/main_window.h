@@ -218,13 +218,13 @@ private:
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;
     // A downloaded page converted and laid out for the box; Esc drops what it makes.
-    ui::BackgroundTask page_task_;
+    ui::BackgroundJob page_task_;
     bool page_dropped_ = false;
     // A large saved source laid out for the box at start-up, and the source edits then.
-    ui::BackgroundTask restore_task_;
+    ui::BackgroundJob restore_task_;
     std::optional<std::uint64_t> restoring_since_;
-    ui::BackgroundTask match_task_;
-    ui::BackgroundTask shading_task_;
+    ui::BackgroundJob match_task_;
+    ui::BackgroundJob shading_task_;
 };
 
 // The program's one file dialog object, created with its defaults on first use; it keeps

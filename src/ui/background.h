@@ -11,9 +11,6 @@ class QTimer;
 
 namespace xlt::ui {
 
-// One worker for every long job (match runs, loads); the match run calls it by this name.
-using BackgroundTask = BackgroundJob;
-
 // Calls on_tick on the GUI thread after an interval, once or repeatedly.
 class Timer {
 public:
