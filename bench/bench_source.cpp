@@ -1,6 +1,8 @@
 // Loading a 5 MB source text: the share of each step of "网络URL" and "本地文件" (HTTP
 // GET over loopback, body to GBK text, file read), each beside a plain peer measured in
-// the same run (a byte copy, the direct code-page conversion, an ifstream read).
+// the same run (a byte copy, the direct code-page conversion, an ifstream read). Then
+// every conversion the program makes, both ways between GBK and UTF-8 and UTF-16, on that
+// mostly ASCII page and on bench_match's mostly Chinese one, beside ICU's conversion.
 // Run: build/bench/bench_source
 #include <algorithm>
 #include <chrono>
@@ -13,10 +15,14 @@
 #include <vector>
 
 #include "../tests/platform/http_test_server.h"
+#include "../tests/support/conversion_reference.h"
+#include "match_workloads.h"
 #include "platform/codepage.h"
+#include "platform/gbk_units.h"
 #include "platform/http.h"
 #include "source/encoding.h"
 #include "source/source_loading.h"
+#include "text/gbk_convert.h"
 
 namespace {
 
@@ -80,5 +86,48 @@ int main() {
     report("read_source_file",
            median_ms([&] { sink = xlt::source::read_source_file(path)->size(); }), size);
     std::filesystem::remove(path);
+
+    // Conversions, MB/s of their input. "program" is the entry point the program calls.
+    namespace icu = xlt::icu_reference;
+    namespace convert = xlt::convert;
+    const struct {
+        const char* name;
+        std::string utf8;
+    } pages[] = {{"list page (mostly ASCII)", page},
+                 {"shop page (mostly Chinese)", xlt::bench::make_page_utf8(5'000'000)}};
+    for (const auto& p : pages) {
+        const std::string gbk = icu::utf8_to_gbk(p.utf8);
+        const std::u16string units = icu::utf8_to_utf16(p.utf8);
+        std::printf("\n%s: %zu bytes of UTF-8, %zu of GBK\n", p.name, p.utf8.size(), gbk.size());
+        const struct {
+            const char* name;
+            std::size_t bytes;
+            std::function<std::size_t()> run;
+        } rows[] = {
+            {"UTF-8 -> GBK, ICU (peer)", p.utf8.size(),
+             [&] { return icu::utf8_to_gbk(p.utf8).size(); }},
+            {"UTF-8 -> GBK, program", p.utf8.size(),
+             [&] { return xlt::codepage::utf8_to_gbk(p.utf8).size(); }},
+            {"UTF-8 -> GBK, table", p.utf8.size(),
+             [&] { return convert::utf8_to_gbk(p.utf8).size(); }},
+            {"GBK -> UTF-8, ICU (peer)", gbk.size(), [&] { return icu::gbk_to_utf8(gbk).size(); }},
+            {"GBK -> UTF-8, program", gbk.size(),
+             [&] { return xlt::codepage::gbk_to_utf8(gbk).size(); }},
+            {"GBK -> UTF-8, table", gbk.size(), [&] { return convert::gbk_to_utf8(gbk).size(); }},
+            {"GBK -> UTF-16, ICU (peer)", gbk.size(),
+             [&] { return icu::gbk_to_utf16(gbk).size(); }},
+            {"GBK -> UTF-16, program", gbk.size(), [&] { return xlt::gbk::decode(gbk).size(); }},
+            {"GBK -> UTF-16, table", gbk.size(), [&] { return convert::gbk_to_utf16(gbk).size(); }},
+            {"UTF-16 -> GBK, ICU (peer)", units.size() * 2,
+             [&] { return icu::utf16_to_gbk(units).size(); }},
+            {"UTF-16 -> GBK, program", units.size() * 2,
+             [&] { return xlt::gbk::encode(units).size(); }},
+            {"UTF-16 -> GBK, table", units.size() * 2,
+             [&] { return convert::utf16_to_gbk(units).size(); }},
+        };
+        for (const auto& row : rows) {
+            report(row.name, median_ms([&] { sink = row.run(); }), row.bytes);
+        }
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "text/gbk_tables.h"
 
@@ -97,10 +98,10 @@ struct CodePoint {
     std::size_t length;
 };
 
-// The character that starts at `p[0]`, a byte of 0x80 or above, with `left` bytes from
+// Any character that starts at `p[0]`, a byte of 0x80 or above, with `left` bytes from
 // there to the end. A malformed stretch is the longest start of a well-formed sequence
 // (at least one byte).
-inline CodePoint next_code_point(const unsigned char* p, std::size_t left) {
+CodePoint next_code_point_checked(const unsigned char* p, std::size_t left) {
     const unsigned char b = p[0];
     auto continues = [&](std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
         return k < left && p[k] >= low && p[k] <= high;
@@ -135,6 +136,18 @@ inline CodePoint next_code_point(const unsigned char* p, std::size_t left) {
                 4};
     }
     return {kMalformed, 1};  // a continuation byte, an overlong lead, or past U+10FFFF
+}
+
+// The same, with a shortcut for the three-byte characters of the BMP, every Chinese one
+// among them.
+inline CodePoint next_code_point(const unsigned char* p, std::size_t left) {
+    if ((p[0] & 0xF0) == 0xE0 && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const char32_t c = (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            return {c, 3};
+        }
+    }
+    return next_code_point_checked(p, left);
 }
 
 // Writes the UTF-8 of `c` (not a surrogate, at most U+10FFFF, at least U+0080).
@@ -201,32 +214,70 @@ const unsigned char* bytes_of(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
+// The bytes that `write` puts into a buffer of `bound` bytes (and returns the number of),
+// as a string of their exact size. A short result is written on the stack and may then
+// fit inside the string itself (a match's text, converted thousands of times in a run). A
+// long one is written in place when the bound is `tight` (the result is usually about as
+// long), else into memory that is never cleared first and touched only as far as it is
+// written, then copied.
+template <class Write>
+std::string exact_string(std::size_t bound, bool tight, Write write) {
+    constexpr std::size_t kOnStack = 2048;
+    if (bound <= kOnStack) {
+        char buffer[kOnStack];
+        return std::string(buffer, write(buffer));
+    }
+    if (tight) {
+        std::string out(bound, '\0');
+        out.resize(write(out.data()));
+        return out;
+    }
+    const std::unique_ptr<char[]> buffer(new char[bound]);
+    return std::string(buffer.get(), write(buffer.get()));
+}
+
 }  // namespace
 
 std::string utf8_to_gbk(std::string_view utf8) {
     // A character never takes more bytes in GBK than in UTF-8, nor a malformed stretch
     // more than its "?".
     const std::size_t n = utf8.size();
-    std::string out(n, '\0');
-    const unsigned char* in = bytes_of(utf8);
-    char* o = out.data();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n) {
+    return exact_string(n, true, [&](char* o) {
+        const unsigned char* in = bytes_of(utf8);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < n) {
+            if (in[i] < 0x80) {
+                copy_ascii(in, n, i, o, j);
+                continue;
+            }
+            const CodePoint c = next_code_point(in + i, n - i);
+            if (c.value == kMalformed) {
+                o[j++] = '?';
+            } else {
+                j += put_gbk(c.value, o + j);
+            }
+            i += c.length;
+        }
+        return j;
+    });
+}
+
+// GBK from `in[i]` on, up to `stop` (or one byte past it, when a character starts just
+// before it), written as UTF-8 to `o[j]` on: at most three bytes for each byte read, and a
+// block of sixteen past the end.
+void write_gbk_as_utf8(const unsigned char* in, std::size_t n, std::size_t stop, std::size_t& i,
+                       char* o, std::size_t& j) {
+    while (i < stop) {
         if (in[i] < 0x80) {
-            copy_ascii(in, n, i, o, j);
+            copy_ascii(in, stop, i, o, j);
             continue;
         }
-        const CodePoint c = next_code_point(in + i, n - i);
-        if (c.value == kMalformed) {
-            o[j++] = '?';
-        } else {
-            j += put_gbk(c.value, o + j);
-        }
-        i += c.length;
+        std::size_t length = 0;
+        const char16_t unit = next_gbk_unit(in + i, n - i, length);
+        j += put_utf8(unit, o + j);
+        i += length;
     }
-    out.resize(j);
-    return out;
 }
 
 void append_gbk_as_utf8(std::string& out, std::string_view gbk) {
@@ -243,25 +294,19 @@ void append_gbk_as_utf8(std::string& out, std::string_view gbk) {
         if (out.size() - j < 3 * (stop - i) + 16) {
             out.resize(std::max(out.size() * 2, j + 3 * (stop - i) + 16));
         }
-        char* o = out.data();
-        while (i < stop) {
-            if (in[i] < 0x80) {
-                copy_ascii(in, stop, i, o, j);
-                continue;
-            }
-            std::size_t length = 0;
-            const char16_t unit = next_gbk_unit(in + i, n - i, length);
-            j += put_utf8(unit, o + j);
-            i += length;
-        }
+        write_gbk_as_utf8(in, n, stop, i, out.data(), j);
     }
     out.resize(j);
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
-    std::string out;
-    append_gbk_as_utf8(out, gbk);
-    return out;
+    const std::size_t n = gbk.size();
+    return exact_string(3 * n + 16, false, [&](char* o) {
+        std::size_t i = 0;
+        std::size_t j = 0;
+        write_gbk_as_utf8(bytes_of(gbk), n, n, i, o, j);
+        return j;
+    });
 }
 
 std::u16string gbk_to_utf16(std::string_view gbk, std::u16string buffer) {
@@ -286,29 +331,28 @@ std::u16string gbk_to_utf16(std::string_view gbk, std::u16string buffer) {
 
 std::string utf16_to_gbk(std::u16string_view units) {
     const std::size_t n = units.size();
-    std::string out(2 * n, '\0');
-    const char16_t* in = units.data();
-    char* o = out.data();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n) {
-        const char16_t u = in[i];
-        if (u < 0x80) {
-            o[j++] = static_cast<char>(u);
+    return exact_string(2 * n, false, [&](char* o) {
+        const char16_t* in = units.data();
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < n) {
+            const char16_t u = in[i];
+            if (u < 0x80) {
+                o[j++] = static_cast<char>(u);
+                ++i;
+                narrow_ascii(in, n, i, o, j);
+                continue;
+            }
+            if (is_lead_surrogate(u) && i + 1 < n && is_trail_surrogate(in[i + 1])) {
+                o[j++] = '?';  // every character beyond the BMP is missing from the code page
+                i += 2;
+                continue;
+            }
+            j += put_gbk(u, o + j);
             ++i;
-            narrow_ascii(in, n, i, o, j);
-            continue;
         }
-        if (is_lead_surrogate(u) && i + 1 < n && is_trail_surrogate(in[i + 1])) {
-            o[j++] = '?';  // every character beyond the BMP is missing from the code page
-            i += 2;
-            continue;
-        }
-        j += put_gbk(u, o + j);
-        ++i;
-    }
-    out.resize(j);
-    return out;
+        return j;
+    });
 }
 
 std::u16string utf8_to_utf16(std::string_view utf8) {
@@ -340,33 +384,32 @@ std::u16string utf8_to_utf16(std::string_view utf8) {
 
 std::string utf16_to_utf8(std::u16string_view units) {
     const std::size_t n = units.size();
-    std::string out(3 * n, '\0');
-    const char16_t* in = units.data();
-    char* o = out.data();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n) {
-        const char16_t u = in[i];
-        if (u < 0x80) {
-            o[j++] = static_cast<char>(u);
+    return exact_string(3 * n, false, [&](char* o) {
+        const char16_t* in = units.data();
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < n) {
+            const char16_t u = in[i];
+            if (u < 0x80) {
+                o[j++] = static_cast<char>(u);
+                ++i;
+                narrow_ascii(in, n, i, o, j);
+                continue;
+            }
+            if (is_lead_surrogate(u) && i + 1 < n && is_trail_surrogate(in[i + 1])) {
+                j += put_utf8(0x10000 + ((u - 0xD800) << 10) + (in[i + 1] - 0xDC00), o + j);
+                i += 2;
+                continue;
+            }
+            if (is_lead_surrogate(u) || is_trail_surrogate(u)) {
+                o[j++] = '?';
+            } else {
+                j += put_utf8(u, o + j);
+            }
             ++i;
-            narrow_ascii(in, n, i, o, j);
-            continue;
         }
-        if (is_lead_surrogate(u) && i + 1 < n && is_trail_surrogate(in[i + 1])) {
-            j += put_utf8(0x10000 + ((u - 0xD800) << 10) + (in[i + 1] - 0xDC00), o + j);
-            i += 2;
-            continue;
-        }
-        if (is_lead_surrogate(u) || is_trail_surrogate(u)) {
-            o[j++] = '?';
-        } else {
-            j += put_utf8(u, o + j);
-        }
-        ++i;
-    }
-    out.resize(j);
-    return out;
+        return j;
+    });
 }
 
 bool is_well_formed_utf8(std::string_view bytes) {
