@@ -1,6 +1,6 @@
 // Loading a 5 MB source text: the share of each step of "网络URL" and "本地文件" (HTTP
 // GET over loopback, body to GBK text, file read), each beside a plain peer measured in
-// the same run (a byte copy, the direct code-page conversion, an ifstream read). Then
+// the same run (a byte copy, ICU's conversion, an ifstream read). Then
 // every conversion the program makes, both ways between GBK and UTF-8 and UTF-16, on that
 // mostly ASCII page and on bench_match's mostly Chinese one, beside ICU's conversion.
 // Run: build/bench/bench_source
@@ -57,8 +57,8 @@ int main() {
     volatile std::size_t sink = 0;
 
     report("copy (peer)", median_ms([&] { sink = std::string(page).size(); }), size);
-    report("codepage::utf8_to_gbk (peer)",
-           median_ms([&] { sink = xlt::codepage::utf8_to_gbk(page).size(); }), size);
+    report("ICU's utf8_to_gbk (peer)",
+           median_ms([&] { sink = xlt::icu_reference::utf8_to_gbk(page).size(); }), size);
     report("source::utf8_to_gbk", median_ms([&] { sink = xlt::source::utf8_to_gbk(page).size(); }),
            size);
     report("page_text, UTF-8", median_ms([&] {
