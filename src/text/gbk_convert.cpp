@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "text/gbk_tables.h"
 
@@ -26,11 +27,19 @@ constexpr char32_t kMalformed = 0x110000;  // above every code point
 // it counts and the rest is written again later. Callers leave room for a whole block
 // past any position they can reach with room for the input's rest.
 
-void copy_ascii(const unsigned char* in, std::size_t n, std::size_t& i, char* out, std::size_t& j) {
+template <class Out>  // char or char16_t
+void ascii_run(const unsigned char* in, std::size_t n, std::size_t& i, Out* out, std::size_t& j) {
 #if defined(__SSE2__)
     while (i + 16 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), block);
+        if constexpr (sizeof(Out) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), block);
+        } else {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 8),
+                             _mm_unpackhi_epi8(block, zero));
+        }
         const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (high != 0) {
             const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
@@ -43,36 +52,12 @@ void copy_ascii(const unsigned char* in, std::size_t n, std::size_t& i, char* ou
     }
 #endif
     while (i < n && in[i] < 0x80) {
-        out[j++] = static_cast<char>(in[i++]);
-    }
-}
-
-void widen_ascii(const unsigned char* in, std::size_t n, std::size_t& i, char16_t* out,
-                 std::size_t& j) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi8(block, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 8), _mm_unpackhi_epi8(block, zero));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (high != 0) {
-            const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
-            i += ascii;
-            j += ascii;
-            return;
-        }
-        i += 16;
-        j += 16;
-    }
-#endif
-    while (i < n && in[i] < 0x80) {
-        out[j++] = in[i++];
+        out[j++] = static_cast<Out>(in[i++]);
     }
 }
 
 // Eight units at a time; stops before a block that holds a unit above ASCII.
-void narrow_ascii(const char16_t* in, std::size_t n, std::size_t& i, char* out, std::size_t& j) {
+void ascii_run(const char16_t* in, std::size_t n, std::size_t& i, char* out, std::size_t& j) {
 #if defined(__SSE2__)
     const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i zero = _mm_setzero_si128();
@@ -150,7 +135,51 @@ inline CodePoint next_code_point(const unsigned char* p, std::size_t left) {
     return next_code_point_checked(p, left);
 }
 
-// Writes the UTF-8 of `c` (not a surrogate, at most U+10FFFF, at least U+0080).
+// ---- Characters -------------------------------------------------------------------------
+// Each decoder reads the character at `p[0]`, which is not ASCII, with `left` units from
+// there to the end; each encoder writes a character above ASCII, or kMalformed, and gives
+// the number of units it wrote.
+
+// A unit of the BMP for each GBK character; U+FFFD for a lead byte without its second byte.
+inline CodePoint next_gbk(const unsigned char* p, std::size_t left) {
+    const unsigned char b = p[0];
+    if (b >= 0x81 && b <= 0xFE && left >= 2) {
+        const char16_t unit = kPairUnits[(b - 0x81) * 256 + p[1]];
+        if (unit != 0) {
+            return {unit, 2};
+        }
+    }
+    return {b == 0x80   ? gbk_tables::kByte80Unit
+            : b == 0xFF ? gbk_tables::kByteFFUnit
+                        : kReplacement,
+            1};
+}
+
+// kMalformed for a lone surrogate.
+inline CodePoint next_utf16(const char16_t* p, std::size_t left) {
+    const char16_t u = p[0];
+    if (u < 0xD800 || u > 0xDFFF) {
+        return {u, 1};
+    }
+    if (u <= 0xDBFF && left >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        return {0x10000 + (static_cast<char32_t>(u - 0xD800) << 10) + (p[1] - 0xDC00), 2};
+    }
+    return {kMalformed, 1};
+}
+
+// "?" for every character the code page lacks, those beyond the BMP among them.
+inline std::size_t put_gbk(char32_t c, char* out) {
+    const std::uint16_t bytes = c < 0x10000 ? kUnitBytes[c] : 0;
+    if (bytes > 0xFF) {
+        out[0] = static_cast<char>(bytes >> 8);
+        out[1] = static_cast<char>(bytes & 0xFF);
+        return 2;
+    }
+    out[0] = bytes == 0 ? '?' : static_cast<char>(bytes);
+    return 1;
+}
+
+// "?" for a lone surrogate.
 inline std::size_t put_utf8(char32_t c, char* out) {
     if (c < 0x800) {
         out[0] = static_cast<char>(0xC0 | c >> 6);
@@ -163,6 +192,10 @@ inline std::size_t put_utf8(char32_t c, char* out) {
         out[2] = static_cast<char>(0x80 | (c & 0x3F));
         return 3;
     }
+    if (c == kMalformed) {
+        out[0] = '?';
+        return 1;
+    }
     out[0] = static_cast<char>(0xF0 | c >> 18);
     out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
     out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
@@ -170,44 +203,53 @@ inline std::size_t put_utf8(char32_t c, char* out) {
     return 4;
 }
 
-// ---- GBK --------------------------------------------------------------------------------
-
-// The GBK bytes of a unit above ASCII, or "?".
-inline std::size_t put_gbk(char32_t c, char* out) {
-    const std::uint16_t bytes = c < 0x10000 ? kUnitBytes[c] : 0;
-    if (bytes == 0) {
-        out[0] = '?';
+// U+FFFD for a malformed stretch of UTF-8.
+inline std::size_t put_utf16(char32_t c, char16_t* out) {
+    if (c < 0x10000) {
+        out[0] = static_cast<char16_t>(c);
         return 1;
     }
-    if (bytes < 0x100) {
-        out[0] = static_cast<char>(bytes);
+    if (c == kMalformed) {
+        out[0] = kReplacement;
         return 1;
     }
-    out[0] = static_cast<char>(bytes >> 8);
-    out[1] = static_cast<char>(bytes & 0xFF);
+    out[0] = static_cast<char16_t>(0xD7C0 + (c >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
     return 2;
 }
 
-// The unit of the character that starts at `p[0]`, a byte of 0x80 or above, and its
-// length in bytes.
-inline char16_t next_gbk_unit(const unsigned char* p, std::size_t left, std::size_t& length) {
-    const unsigned char b = p[0];
-    if (b >= 0x81 && b <= 0xFE && left >= 2) {
-        const char16_t unit = kPairUnits[(b - 0x81) * 256 + p[1]];
-        if (unit != 0) {
-            length = 2;
-            return unit;
+// Converts from `in[i]` on, up to `stop` (or a unit or three past it, when a character
+// starts just before it) of the `n` units, to `out[j]` on. Callers leave room for a
+// vector block past the most the input can give.
+template <class In, class Out, CodePoint (*next)(const In*, std::size_t),
+          std::size_t (*put)(char32_t, Out*)>
+void transcode(const In* in, std::size_t n, std::size_t stop, std::size_t& i, Out* out,
+               std::size_t& j) {
+    while (i < stop) {
+        if (in[i] < 0x80) {
+            ascii_run(in, stop, i, out, j);
+            continue;
         }
+        const CodePoint c = next(in + i, n - i);
+        j += put(c.value, out + j);
+        i += c.length;
     }
-    length = 1;
-    return b == 0x80 ? gbk_tables::kByte80Unit : b == 0xFF ? gbk_tables::kByteFFUnit : kReplacement;
 }
 
-inline bool is_lead_surrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-inline bool is_trail_surrogate(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
+template <class In, CodePoint (*next)(const In*, std::size_t)>
+bool well_formed(const In* in, std::size_t n, char32_t bad) {
+    for (std::size_t i = 0; i < n;) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const CodePoint c = next(in + i, n - i);
+        if (c.value == bad) {
+            return false;
+        }
+        i += c.length;
+    }
+    return true;
 }
 
 const unsigned char* bytes_of(std::string_view s) {
@@ -236,48 +278,30 @@ std::string exact_string(std::size_t bound, bool tight, Write write) {
     return std::string(buffer.get(), write(buffer.get()));
 }
 
+// Bytes to UTF-16 in `buffer`, which never needs more units than there are bytes.
+template <CodePoint (*next)(const unsigned char*, std::size_t)>
+std::u16string to_units(std::string_view bytes, std::u16string buffer) {
+    const std::size_t n = bytes.size();
+    buffer.resize(n);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    transcode<unsigned char, char16_t, next, put_utf16>(bytes_of(bytes), n, n, i, buffer.data(), j);
+    buffer.resize(j);
+    return buffer;
+}
+
 }  // namespace
 
 std::string utf8_to_gbk(std::string_view utf8) {
     // A character never takes more bytes in GBK than in UTF-8, nor a malformed stretch
     // more than its "?".
     const std::size_t n = utf8.size();
-    return exact_string(n, true, [&](char* o) {
-        const unsigned char* in = bytes_of(utf8);
+    return exact_string(n, true, [&](char* out) {
         std::size_t i = 0;
         std::size_t j = 0;
-        while (i < n) {
-            if (in[i] < 0x80) {
-                copy_ascii(in, n, i, o, j);
-                continue;
-            }
-            const CodePoint c = next_code_point(in + i, n - i);
-            if (c.value == kMalformed) {
-                o[j++] = '?';
-            } else {
-                j += put_gbk(c.value, o + j);
-            }
-            i += c.length;
-        }
+        transcode<unsigned char, char, next_code_point, put_gbk>(bytes_of(utf8), n, n, i, out, j);
         return j;
     });
-}
-
-// GBK from `in[i]` on, up to `stop` (or one byte past it, when a character starts just
-// before it), written as UTF-8 to `o[j]` on: at most three bytes for each byte read, and a
-// block of sixteen past the end.
-void write_gbk_as_utf8(const unsigned char* in, std::size_t n, std::size_t stop, std::size_t& i,
-                       char* o, std::size_t& j) {
-    while (i < stop) {
-        if (in[i] < 0x80) {
-            copy_ascii(in, stop, i, o, j);
-            continue;
-        }
-        std::size_t length = 0;
-        const char16_t unit = next_gbk_unit(in + i, n - i, length);
-        j += put_utf8(unit, o + j);
-        i += length;
-    }
 }
 
 void append_gbk_as_utf8(std::string& out, std::string_view gbk) {
@@ -286,7 +310,6 @@ void append_gbk_as_utf8(std::string& out, std::string_view gbk) {
     const std::size_t n = gbk.size();
     std::size_t j = out.size();
     out.resize(j + n + n / 2 + 16);
-    const unsigned char* in = bytes_of(gbk);
     std::size_t i = 0;
     constexpr std::size_t kStretch = 4096;
     while (i < n) {
@@ -294,156 +317,57 @@ void append_gbk_as_utf8(std::string& out, std::string_view gbk) {
         if (out.size() - j < 3 * (stop - i) + 16) {
             out.resize(std::max(out.size() * 2, j + 3 * (stop - i) + 16));
         }
-        write_gbk_as_utf8(in, n, stop, i, out.data(), j);
+        transcode<unsigned char, char, next_gbk, put_utf8>(bytes_of(gbk), n, stop, i, out.data(),
+                                                           j);
     }
     out.resize(j);
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
     const std::size_t n = gbk.size();
-    return exact_string(3 * n + 16, false, [&](char* o) {
+    return exact_string(3 * n + 16, false, [&](char* out) {
         std::size_t i = 0;
         std::size_t j = 0;
-        write_gbk_as_utf8(bytes_of(gbk), n, n, i, o, j);
+        transcode<unsigned char, char, next_gbk, put_utf8>(bytes_of(gbk), n, n, i, out, j);
         return j;
     });
 }
 
 std::u16string gbk_to_utf16(std::string_view gbk, std::u16string buffer) {
-    const std::size_t n = gbk.size();
-    buffer.resize(n);  // never more units than bytes
-    const unsigned char* in = bytes_of(gbk);
-    char16_t* o = buffer.data();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n) {
-        if (in[i] < 0x80) {
-            widen_ascii(in, n, i, o, j);
-            continue;
-        }
-        std::size_t length = 0;
-        o[j++] = next_gbk_unit(in + i, n - i, length);
-        i += length;
-    }
-    buffer.resize(j);
-    return buffer;
+    return to_units<next_gbk>(gbk, std::move(buffer));
+}
+
+std::u16string utf8_to_utf16(std::string_view utf8) {
+    return to_units<next_code_point>(utf8, {});
 }
 
 std::string utf16_to_gbk(std::u16string_view units) {
     const std::size_t n = units.size();
-    return exact_string(2 * n, false, [&](char* o) {
-        const char16_t* in = units.data();
+    return exact_string(2 * n, false, [&](char* out) {
         std::size_t i = 0;
         std::size_t j = 0;
-        while (i < n) {
-            const char16_t u = in[i];
-            if (u < 0x80) {
-                o[j++] = static_cast<char>(u);
-                ++i;
-                narrow_ascii(in, n, i, o, j);
-                continue;
-            }
-            if (is_lead_surrogate(u) && i + 1 < n && is_trail_surrogate(in[i + 1])) {
-                o[j++] = '?';  // every character beyond the BMP is missing from the code page
-                i += 2;
-                continue;
-            }
-            j += put_gbk(u, o + j);
-            ++i;
-        }
+        transcode<char16_t, char, next_utf16, put_gbk>(units.data(), n, n, i, out, j);
         return j;
     });
 }
 
-std::u16string utf8_to_utf16(std::string_view utf8) {
-    const std::size_t n = utf8.size();
-    std::u16string out(n, u'\0');  // a surrogate pair takes four bytes
-    const unsigned char* in = bytes_of(utf8);
-    char16_t* o = out.data();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n) {
-        if (in[i] < 0x80) {
-            widen_ascii(in, n, i, o, j);
-            continue;
-        }
-        const CodePoint c = next_code_point(in + i, n - i);
-        if (c.value == kMalformed) {
-            o[j++] = kReplacement;
-        } else if (c.value < 0x10000) {
-            o[j++] = static_cast<char16_t>(c.value);
-        } else {
-            o[j++] = static_cast<char16_t>(0xD7C0 + (c.value >> 10));
-            o[j++] = static_cast<char16_t>(0xDC00 | (c.value & 0x3FF));
-        }
-        i += c.length;
-    }
-    out.resize(j);
-    return out;
-}
-
 std::string utf16_to_utf8(std::u16string_view units) {
     const std::size_t n = units.size();
-    return exact_string(3 * n, false, [&](char* o) {
-        const char16_t* in = units.data();
+    return exact_string(3 * n, false, [&](char* out) {
         std::size_t i = 0;
         std::size_t j = 0;
-        while (i < n) {
-            const char16_t u = in[i];
-            if (u < 0x80) {
-                o[j++] = static_cast<char>(u);
-                ++i;
-                narrow_ascii(in, n, i, o, j);
-                continue;
-            }
-            if (is_lead_surrogate(u) && i + 1 < n && is_trail_surrogate(in[i + 1])) {
-                j += put_utf8(0x10000 + ((u - 0xD800) << 10) + (in[i + 1] - 0xDC00), o + j);
-                i += 2;
-                continue;
-            }
-            if (is_lead_surrogate(u) || is_trail_surrogate(u)) {
-                o[j++] = '?';
-            } else {
-                j += put_utf8(u, o + j);
-            }
-            ++i;
-        }
+        transcode<char16_t, char, next_utf16, put_utf8>(units.data(), n, n, i, out, j);
         return j;
     });
 }
 
 bool is_well_formed_utf8(std::string_view bytes) {
-    const unsigned char* in = bytes_of(bytes);
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        if (in[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const CodePoint c = next_code_point(in + i, n - i);
-        if (c.value == kMalformed) {
-            return false;
-        }
-        i += c.length;
-    }
-    return true;
+    return well_formed<unsigned char, next_code_point>(bytes_of(bytes), bytes.size(), kMalformed);
 }
 
 bool is_well_formed_gbk(std::string_view bytes) {
-    const unsigned char* in = bytes_of(bytes);
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        if (in[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        if (next_gbk_unit(in + i, n - i, length) == kReplacement) {
-            return false;  // a lead byte without its second byte
-        }
-        i += length;
-    }
-    return true;
+    // Every two-byte character decodes to a character of its own, never to U+FFFD.
+    return well_formed<unsigned char, next_gbk>(bytes_of(bytes), bytes.size(), kReplacement);
 }
 
 const char16_t* gbk_pair_units() {

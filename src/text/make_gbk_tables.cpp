@@ -87,8 +87,10 @@ int main(int argc, char** argv) {
             }
             const std::u16string units =
                 decode(c, {static_cast<char>(lead), static_cast<char>(trail)});
-            // Every pair of the code page is one character in the BMP.
-            if (units.size() != 1 || units[0] < 0x80) {
+            // Every pair of the code page is one character in the BMP (the converter relies
+            // on it: a lead byte that decodes to U+FFFD is one without its second byte).
+            if (units.size() != 1 || units[0] < 0x80 || units[0] == 0xFFFD ||
+                (units[0] >= 0xD800 && units[0] <= 0xDFFF)) {
                 std::fprintf(stderr, "make_gbk_tables: %02X %02X is not one character\n", lead,
                              trail);
                 return 1;
