@@ -8,8 +8,10 @@
 // of medians, with the lowest and highest ratio of single rounds beside it. Output goes to
 // a file, as when a script keeps it.
 //
-// usage: bench_cli_match [ROUNDS] [--cli PROGRAM]   (7 rounds unless given; needs `node` on
-// the PATH for that peer; --cli measures another build of the command)
+// usage: bench_cli_match [ROUNDS] [--cli PROGRAM] [--other PROGRAM]
+// 7 rounds unless given; needs `node` on the PATH for that peer. --cli measures another
+// build of the command; --other adds one more build of it as a peer ("other"), to see a
+// change of ours before and after in one run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,9 +94,12 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int rounds = 7;
     std::string cli = XLT_CLI;
+    std::string other;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--cli" && i + 1 < argc) {
             cli = argv[++i];
+        } else if (std::string(argv[i]) == "--other" && i + 1 < argc) {
+            other = argv[++i];
         } else {
             rounds = std::max(1, std::atoi(argv[i]));
         }
@@ -124,6 +129,9 @@ int main(int argc, char** argv) {
          true},
         {"plain", {XLT_PLAIN, "{}", page}},
     };
+    if (!other.empty()) {
+        sides.push_back({"other", {other, "match", "--pattern-file", "{}", "--source-file", page}});
+    }
     if (have_node) {
         sides.push_back({"node", {"node", script, "{}", page}});
     } else {
