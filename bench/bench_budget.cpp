@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "match/regex_object.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

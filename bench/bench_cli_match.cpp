@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "match_workloads.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 extern char** environ;
 

@@ -13,20 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "../tests/generator/generate_corpus.h"
 #include "generator/checked_generate.h"
 #include "generator/generate.h"
-#include "generator/plain_generate.h"
-#include "platform/codepage.h"
+#include "support/gbk.h"
+#include "support/generate_corpus.h"
+#include "support/plain_generate.h"
+#include "text/codepage.h"
 
 namespace {
 
+using xlt::test::G;
+
 using xlt::TargetEntry;
 using xlt::Text;
-
-std::string G(std::string_view utf8) {
-    return xlt::codepage::utf8_to_gbk(utf8);
-}
 
 // A shop's product list: a head, then table rows with dates, names, prices, stock and
 // telephone numbers, and now and then a paragraph of Chinese text. Values repeat often

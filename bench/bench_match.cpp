@@ -29,7 +29,7 @@
 
 #include "match/regex_object.h"
 #include "match_workloads.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

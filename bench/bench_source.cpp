@@ -1,8 +1,8 @@
 // Loading a 5 MB source text: the share of each step of "网络URL" and "本地文件" (HTTP
 // GET over loopback, body to GBK text, file read), each beside a plain peer measured in
-// the same run (a byte copy, ICU's conversion, an ifstream read). Then
-// every conversion the program makes, both ways between GBK and UTF-8 and UTF-16, on that
-// mostly ASCII page and on bench_match's mostly Chinese one, beside ICU's conversion.
+// the same run (a byte copy, ICU's conversion, an ifstream read). Then every conversion
+// the program makes, both ways between GBK and UTF-8 and UTF-16, on that mostly ASCII
+// page and on bench_match's mostly Chinese one, beside ICU's conversion.
 // Run: build/bench/bench_source
 #include <algorithm>
 #include <chrono>
@@ -14,15 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../tests/platform/http_test_server.h"
-#include "../tests/support/conversion_reference.h"
 #include "match_workloads.h"
-#include "platform/codepage.h"
-#include "platform/gbk_units.h"
-#include "platform/http.h"
-#include "source/encoding.h"
 #include "source/source_loading.h"
-#include "text/gbk_convert.h"
+#include "support/conversion_reference.h"
+#include "support/http_test_server.h"
+#include "sys/http.h"
+#include "text/codepage.h"
+#include "text/gbk_units.h"
 
 namespace {
 
@@ -59,8 +57,8 @@ int main() {
     report("copy (peer)", median_ms([&] { sink = std::string(page).size(); }), size);
     report("ICU's utf8_to_gbk (peer)",
            median_ms([&] { sink = xlt::icu_reference::utf8_to_gbk(page).size(); }), size);
-    report("source::utf8_to_gbk", median_ms([&] { sink = xlt::source::utf8_to_gbk(page).size(); }),
-           size);
+    report("codepage::utf8_to_gbk",
+           median_ms([&] { sink = xlt::codepage::utf8_to_gbk(page).size(); }), size);
     report("page_text, UTF-8", median_ms([&] {
                sink = xlt::source::page_text(page, xlt::source::PageEncoding::Utf8).size();
            }),
@@ -87,9 +85,8 @@ int main() {
            median_ms([&] { sink = xlt::source::read_source_file(path)->size(); }), size);
     std::filesystem::remove(path);
 
-    // Conversions, MB/s of their input. "program" is the entry point the program calls.
+    // Conversions, MB/s of their input: the entry points the program calls.
     namespace icu = xlt::icu_reference;
-    namespace convert = xlt::convert;
     const struct {
         const char* name;
         std::string utf8;
@@ -106,24 +103,18 @@ int main() {
         } rows[] = {
             {"UTF-8 -> GBK, ICU (peer)", p.utf8.size(),
              [&] { return icu::utf8_to_gbk(p.utf8).size(); }},
-            {"UTF-8 -> GBK, program", p.utf8.size(),
+            {"UTF-8 -> GBK, ours", p.utf8.size(),
              [&] { return xlt::codepage::utf8_to_gbk(p.utf8).size(); }},
-            {"UTF-8 -> GBK, table", p.utf8.size(),
-             [&] { return convert::utf8_to_gbk(p.utf8).size(); }},
             {"GBK -> UTF-8, ICU (peer)", gbk.size(), [&] { return icu::gbk_to_utf8(gbk).size(); }},
-            {"GBK -> UTF-8, program", gbk.size(),
+            {"GBK -> UTF-8, ours", gbk.size(),
              [&] { return xlt::codepage::gbk_to_utf8(gbk).size(); }},
-            {"GBK -> UTF-8, table", gbk.size(), [&] { return convert::gbk_to_utf8(gbk).size(); }},
             {"GBK -> UTF-16, ICU (peer)", gbk.size(),
              [&] { return icu::gbk_to_utf16(gbk).size(); }},
-            {"GBK -> UTF-16, program", gbk.size(), [&] { return xlt::gbk::decode(gbk).size(); }},
-            {"GBK -> UTF-16, table", gbk.size(), [&] { return convert::gbk_to_utf16(gbk).size(); }},
+            {"GBK -> UTF-16, ours", gbk.size(), [&] { return xlt::gbk::decode(gbk).size(); }},
             {"UTF-16 -> GBK, ICU (peer)", units.size() * 2,
              [&] { return icu::utf16_to_gbk(units).size(); }},
-            {"UTF-16 -> GBK, program", units.size() * 2,
+            {"UTF-16 -> GBK, ours", units.size() * 2,
              [&] { return xlt::gbk::encode(units).size(); }},
-            {"UTF-16 -> GBK, table", units.size() * 2,
-             [&] { return convert::utf16_to_gbk(units).size(); }},
         };
         for (const auto& row : rows) {
             report(row.name, median_ms([&] { sink = row.run(); }), row.bytes);

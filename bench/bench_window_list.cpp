@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/application.h"
-#include "platform/ui/controls.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "app/main_window.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
-#include "platform/ui/application.h"
+#include "text/codepage.h"
+#include "ui/application.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "generator/generate.h"
 #include "generator/target_list.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace xlt::bench {
 

@@ -10,7 +10,7 @@ build=${1:-build}
 runs=${2:-10}
 patterns=${3:-5000}
 seed=${4:-$(date +%s)}
-XLT_TARGETS="test_match" ./scripts/build.sh "$build" || exit 2
+XLT_TARGETS="test_regex" ./scripts/build.sh "$build" || exit 2
 log="$build/regexp-differential.log"
 : >"$log"
 status=0
@@ -19,7 +19,7 @@ differ=0
 for ((r = 0; r < runs; ++r)); do
     s=$((seed + r))
     out=$(cd "$build" && XLT_REGEXP_DIFF_SEED=$s XLT_REGEXP_DIFF_PATTERNS=$patterns \
-        ./tests/test_match --gtest_filter='RegExpDifferentialTest.*' 2>&1) || status=1
+        ./tests/test_regex --gtest_filter='RegExpDifferentialTest.*' 2>&1) || status=1
     printf '%s\n' "$out" >>"$log"
     line=$(printf '%s\n' "$out" | grep '^differential:')
     echo "$line"

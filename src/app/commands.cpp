@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/gbk.h"
 #include "app/main_window.h"
 #include "codegen/code_generator.h"
 #include "generator/checked_generate.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
-#include "platform/regex_budget.h"
-#include "platform/ui/background.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/file_dialogs.h"
+#include "regex/regex_budget.h"
 #include "source/file_dialog_object.h"
 #include "source/source_loading.h"
+#include "text/codepage.h"
+#include "ui/background.h"
+#include "ui/dialogs.h"
+#include "ui/file_dialogs.h"
 
 namespace xlt::app {
 
@@ -160,8 +160,9 @@ void MainWindow::show_match_busy() {
     ui::set_busy_cursor(true);
     const auto tenths =
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
-    状态条1.set_part_text(kMessagePart, gbk("正在匹配… " + std::to_string(tenths / 10) + "." +
-                                            std::to_string(tenths % 10) + " 秒"));
+    状态条1.set_part_text(kMessagePart,
+                          codepage::utf8_to_gbk("正在匹配… " + std::to_string(tenths / 10) + "." +
+                                                std::to_string(tenths % 10) + " 秒"));
 }
 
 void MainWindow::finish_match(MatchRun& run) {
@@ -177,7 +178,7 @@ void MainWindow::finish_match(MatchRun& run) {
     // A run stopped by its budget or the engine's limits says why, in the list that
     // stays empty; an invalid expression and no match stay silent.
     if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
-        const Text reason = gbk(run_error_message(outcome.error));
+        const Text reason = codepage::utf8_to_gbk(run_error_message(outcome.error));
         list.set_empty_text(reason);
         状态条1.set_part_tool_tip(kMessagePart, reason);
     }

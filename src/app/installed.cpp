@@ -1,6 +1,6 @@
 #include "app/installed.h"
 
-#include "platform/files.h"
+#include "sys/files.h"
 
 namespace xlt::app {
 

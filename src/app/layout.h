@@ -1,7 +1,7 @@
 // Where the large controls of the main window go for a given window size.
 #pragma once
 
-#include "platform/ui/controls.h"
+#include "ui/controls.h"
 
 namespace xlt::app {
 

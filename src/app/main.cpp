@@ -4,7 +4,7 @@
 
 #include "app/installed.h"
 #include "app/main_window.h"
-#include "platform/files.h"
+#include "sys/files.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "app/state_files.h"
 #include "codegen/code_generator.h"
 #include "match/regex_object.h"
-#include "platform/http.h"
-#include "platform/ui/background.h"
-#include "platform/ui/background_job.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/error_marker.h"
-#include "platform/ui/list_actions.h"
 #include "source/file_dialog_object.h"
+#include "sys/http.h"
+#include "ui/background.h"
+#include "ui/background_job.h"
+#include "ui/controls.h"
+#include "ui/error_marker.h"
+#include "ui/list_actions.h"
 
 namespace xlt::app {
 

@@ -1,9 +1,9 @@
 // From the result list to the source: a row leads to its match, and the copy commands.
-#include "app/gbk.h"
 #include "app/main_window.h"
 #include "codegen/code_generator.h"
 #include "match/result_copy.h"
-#include "platform/ui/dialogs.h"
+#include "text/codepage.h"
+#include "ui/dialogs.h"
 
 namespace xlt::app {
 namespace {

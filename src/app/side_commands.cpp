@@ -1,8 +1,7 @@
 #include "app/side_commands.h"
+#include "text/codepage.h"
 
 #include <algorithm>
-
-#include "app/gbk.h"
 
 namespace xlt::app {
 
@@ -25,7 +24,7 @@ bool is_select_all_key(const ui::KeyPress& key) {
 }
 
 Text replace_notice_text() {
-    return gbk(
+    return codepage::utf8_to_gbk(
         "\r\n"
         "析理通开发组制作  联系我们：https://xilitong.example.org/forum/\r\n"
         "\r\n"

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/text.h"
-#include "platform/ui/controls.h"
+#include "text/text.h"
+#include "ui/controls.h"
 
 namespace xlt::app {
 

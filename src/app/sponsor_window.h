@@ -2,7 +2,7 @@
 // tool bar.
 #pragma once
 
-#include "platform/ui/controls.h"
+#include "ui/controls.h"
 
 namespace xlt::app {
 

@@ -1,9 +1,9 @@
 #include "app/state_files.h"
 
-#include "app/gbk.h"
 #include "app/side_commands.h"
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "sys/files.h"
+#include "sys/ini.h"
+#include "text/codepage.h"
 
 namespace xlt::app {
 namespace {
@@ -11,19 +11,19 @@ namespace {
 namespace fs = std::filesystem;
 
 const Text& targets_section() {
-    static const Text name = gbk("超级列表框");
+    static const Text name = codepage::utf8_to_gbk("超级列表框");
     return name;
 }
 const Text& targets_key() {
-    static const Text name = gbk("待取文本");
+    static const Text name = codepage::utf8_to_gbk("待取文本");
     return name;
 }
 const Text& feedback_section() {
-    static const Text name = gbk("网页");
+    static const Text name = codepage::utf8_to_gbk("网页");
     return name;
 }
 const Text& feedback_key() {
-    static const Text name = gbk("体验反馈");
+    static const Text name = codepage::utf8_to_gbk("体验反馈");
     return name;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generator/target_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt::app {
 
@@ -19,6 +19,8 @@ inline constexpr const char* kExpressionFile = "Bool.ini";
 inline constexpr const char* kTargetsFile = "rool.ini";
 inline constexpr const char* kFeedbackFile = "PeIH.ini";
 
+// Ends every stored record of the target list.
+inline constexpr std::string_view ItemSeparator = "c9bda64807f70f6aa637915a0e32d9a613a4851b";
 // Separates a target's text from its attribute inside a stored record.
 inline constexpr std::string_view kFieldSeparator = "----";
 

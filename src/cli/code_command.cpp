@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "codegen/code_generator.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace xlt::cli {
 namespace {

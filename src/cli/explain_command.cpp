@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "match/expression_check.h"
 #include "match/expression_explain.h"
-#include "platform/codepage.h"
-#include "platform/text.h"
+#include "text/codepage.h"
+#include "text/text.h"
 
 namespace xlt::cli {
 namespace {

@@ -15,7 +15,7 @@
 #include "cli/commands.h"
 #include "generator/checked_generate.h"
 #include "generator/target_list.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace xlt::cli {
 namespace {

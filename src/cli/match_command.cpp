@@ -10,8 +10,8 @@
 #include "cli/commands.h"
 #include "match/expression_check.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
-#include "platform/text.h"
+#include "text/codepage.h"
+#include "text/text.h"
 
 namespace xlt::cli {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "cli/commands.h"
 #include "match/expression_check.h"
-#include "platform/codepage.h"
-#include "platform/gbk_units.h"
-#include "platform/regex_budget.h"
-#include "platform/text.h"
-#include "platform/vbscript_regexp.h"
+#include "regex/regex_budget.h"
+#include "regex/vbscript_regexp.h"
+#include "text/codepage.h"
+#include "text/gbk_units.h"
+#include "text/text.h"
 
 namespace xlt::cli {
 namespace {

@@ -5,7 +5,7 @@
 // suffix as it is. All texts are GBK with CR LF line breaks.
 #pragma once
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt::codegen {
 

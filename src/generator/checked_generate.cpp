@@ -8,8 +8,8 @@
 #include "generator/generate.h"
 #include "generator/record_skeleton.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
-#include "platform/regex_budget.h"
+#include "regex/regex_budget.h"
+#include "text/codepage.h"
 
 namespace xlt {
 namespace {
@@ -520,10 +520,6 @@ Generation::Verdict Generation::check(const Text& expression) {
     return verdict;
 }
 
-Text gbk(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
-}
-
 // Whether the target's text is one its kind can match (an unknown kind matches nothing
 // and is left to the rules' own treatment).
 bool kind_fits(const TargetEntry& row) {
@@ -547,18 +543,20 @@ CheckedGeneration Generation::run() {
     std::optional<Text> problem;
     for (std::size_t r = 0; r < rows_.size() && !problem; ++r) {
         if (!found[r]) {
-            problem = gbk("待取文本「") + rows_[r].text + gbk("」不在样本中");
+            problem = codepage::utf8_to_gbk("待取文本「") + rows_[r].text +
+                      codepage::utf8_to_gbk("」不在样本中");
         }
     }
     bool kinds_fit = true;
     for (std::size_t r = 0; r < rows_.size() && !problem; ++r) {
         if (!kind_fits(rows_[r])) {
-            problem = gbk("待取文本「") + rows_[r].text + gbk("」的文本属性与样本不符");
+            problem = codepage::utf8_to_gbk("待取文本「") + rows_[r].text +
+                      codepage::utf8_to_gbk("」的文本属性与样本不符");
             kinds_fit = false;
         }
     }
     if (sample_.empty()) {
-        result.status = problem ? *problem : gbk("生成成功");
+        result.status = problem ? *problem : codepage::utf8_to_gbk("生成成功");
         return result;
     }
 
@@ -714,22 +712,26 @@ CheckedGeneration Generation::run() {
     if (problem) {
         result.status = *problem;
     } else if (result.records.ran && result.records.passed) {
-        result.status = gbk("生成成功：源文本中找到 ") + std::to_string(result.records_found) +
-                        gbk(" 条同类记录，全部取到");
+        result.status = codepage::utf8_to_gbk("生成成功：源文本中找到 ") +
+                        std::to_string(result.records_found) +
+                        codepage::utf8_to_gbk(" 条同类记录，全部取到");
     } else if (result.records.ran) {
         // No candidate took every record and nothing else: say how far the result goes.
-        result.status = gbk(result.tightened ? "生成成功（已按样本与源文本收紧）" : "生成成功") +
-                        gbk("：源文本中找到 ") + std::to_string(result.records_found) +
-                        gbk(" 条同类记录，取到 ") + std::to_string(result.records_matched) +
-                        gbk(" 条");
+        result.status = codepage::utf8_to_gbk(result.tightened ? "生成成功（已按样本与源文本收紧）"
+                                                               : "生成成功") +
+                        codepage::utf8_to_gbk("：源文本中找到 ") +
+                        std::to_string(result.records_found) +
+                        codepage::utf8_to_gbk(" 条同类记录，取到 ") +
+                        std::to_string(result.records_matched) + codepage::utf8_to_gbk(" 条");
         if (result.records_stray > 0) {
-            result.status +=
-                gbk("，另有 ") + std::to_string(result.records_stray) + gbk(" 处匹配不是同类记录");
+            result.status += codepage::utf8_to_gbk("，另有 ") +
+                             std::to_string(result.records_stray) +
+                             codepage::utf8_to_gbk(" 处匹配不是同类记录");
         }
     } else if (result.tightened) {
-        result.status = gbk("生成成功（已按样本与源文本收紧）");
+        result.status = codepage::utf8_to_gbk("生成成功（已按样本与源文本收紧）");
     } else {
-        result.status = gbk("生成成功");
+        result.status = codepage::utf8_to_gbk("生成成功");
     }
     return result;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "generator/target_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt {
 

@@ -1,13 +1,11 @@
 #include "generator/generalise.h"
 
-#include <bitset>
 #include <iterator>
-#include <memory>
 #include <string>
 
 #include <boost/regex.hpp>
 
-#include "platform/codepage.h"
+#include "text/gbk_units.h"
 
 namespace xlt {
 namespace {
@@ -59,40 +57,6 @@ std::size_t trailing_spaces_start(std::string_view text) {
     return keep;
 }
 
-// The double-byte characters of code page 936 that are ideographs of U+4E00 to U+9FA5,
-// indexed by lead byte * 256 + second byte. Built once by decoding every lead/second byte
-// pair, each followed by a line feed so that a pair that does not decode cannot run into
-// the next one.
-const std::bitset<65536>& ideograph_table() {
-    static const std::unique_ptr<std::bitset<65536>> table = [] {
-        auto bits = std::make_unique<std::bitset<65536>>();
-        std::string pairs;
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int second = 0x40; second <= 0xFE; ++second) {
-                pairs += static_cast<char>(lead);
-                pairs += static_cast<char>(second);
-                pairs += '\n';
-            }
-        }
-        const std::u16string decoded = codepage::to_utf16(pairs, codepage::kGbk);
-        std::size_t at = 0;
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int second = 0x40; second <= 0xFE; ++second) {
-                const std::size_t end = decoded.find(u'\n', at);
-                if (end == std::u16string::npos) {
-                    return bits;
-                }
-                if (end == at + 1 && decoded[at] >= 0x4E00 && decoded[at] <= 0x9FA5) {
-                    bits->set(lead * 256 + second);
-                }
-                at = end + 1;
-            }
-        }
-        return bits;
-    }();
-    return *table;
-}
-
 bool all_bytes_in(std::string_view token, unsigned char low, unsigned char high) {
     for (const char c : token) {
         const auto byte = static_cast<unsigned char>(c);
@@ -108,11 +72,15 @@ bool is_ideograph_token(std::string_view token) {
     if (token.size() % 2 != 0) {
         return false;
     }
-    const auto& table = ideograph_table();
+    const char16_t* pairs = gbk::pair_units();
     for (std::size_t i = 0; i < token.size(); i += 2) {
         const auto lead = static_cast<unsigned char>(token[i]);
         const auto second = static_cast<unsigned char>(token[i + 1]);
-        if (lead < 0x80 || !table.test(lead * 256 + second)) {
+        if (!is_lead_byte(lead) || !is_trail_byte(second)) {
+            return false;
+        }
+        const char16_t unit = pairs[gbk::pair_index(lead, second)];
+        if (unit < 0x4E00 || unit > 0x9FA5) {
             return false;
         }
     }

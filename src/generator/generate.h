@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "generator/target_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt {
 

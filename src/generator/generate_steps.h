@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "generator/target_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt::generation {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/codepage.h"
-#include "platform/gbk_units.h"
-#include "platform/regexp_translate.h"
+#include "regex/syntax/regexp_translate.h"
+#include "text/codepage.h"
+#include "text/gbk_units.h"
 
 namespace xlt::match {
 

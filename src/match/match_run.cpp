@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace xlt::match {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "match/regex_object.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt::match {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/gbk_matcher.h"
-#include "platform/gbk_units.h"
-#include "platform/vbscript_regexp.h"
+#include "regex/direct/gbk_matcher.h"
+#include "regex/vbscript_regexp.h"
+#include "text/gbk_units.h"
 
 namespace xlt {
 

@@ -1,4 +1,4 @@
-// RegexObject: the program's own regular-expression class over the platform's regex
+// RegexObject: the program's own regular-expression class over the regex
 // component. Its interface never fails loudly: indexes count from 1, and every failure
 // (an invalid pattern, a run that went out of bounds, an index out of range) gives an
 // empty text, 0 or false. Texts are GBK; matching runs over their UTF-16 form, so "."
@@ -18,8 +18,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/regex_budget.h"
-#include "platform/text.h"
+#include "regex/regex_budget.h"
+#include "text/text.h"
 
 namespace xlt {
 
@@ -93,9 +93,8 @@ private:
     // Read once after each create: every read-back checks its indexes against them.
     std::int32_t count_ = 0;
     RunError error_ = RunError::none;
-    std::int32_t groups_ =
-        0;  // of the first match; 0 without a match
-            // Of direct_, when it is there: its copy of the source (null for an empty source)
+    std::int32_t groups_ = 0;  // of the first match; 0 without a match
+    // Of direct_, when it is there: its copy of the source (null for an empty source)
     // and its offsets (each match's start and end, then each group's; kUnsetOffset for
     // a group that took no part), at hand so that reading a match back is a copy of its
     // bytes and nothing more. A page's read-back makes a call per match and group.

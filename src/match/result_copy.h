@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace xlt::match {
 

@@ -2,7 +2,7 @@
 // Its filter is written in one line, descriptions and patterns alternating after "|":
 // "文本文件（TXT,HTM,HTML）|*.txt;*.htm;*.html|所有文件(*.*)|*.*". The object turns that
 // into the NUL-separated form of a dialog record, sizes the file-name buffer, combines
-// the option flags, has the platform show the dialog (platform/file_dialog.h), and turns
+// the option flags, has the platform show the dialog (sys/file_dialog.h), and turns
 // the returned buffer into one Text: a full path, or several joined with ";".
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/file_dialog.h"
-#include "platform/text.h"
+#include "sys/file_dialog.h"
+#include "text/text.h"
 
 namespace xlt::source {
 

@@ -13,8 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codepage.h"
-#include "source/encoding.h"
+#include "text/codepage.h"
 
 namespace xlt::source {
 namespace {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/file_dialog.h"
-#include "platform/http.h"
-#include "platform/job_state.h"
-#include "platform/text.h"
 #include "source/file_dialog_object.h"
+#include "sys/file_dialog.h"
+#include "sys/http.h"
+#include "sys/job_state.h"
+#include "text/text.h"
 
 namespace xlt::source {
 

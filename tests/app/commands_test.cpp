@@ -18,17 +18,19 @@
 #include "app/side_commands.h"
 #include "app/state_files.h"
 #include "gui_support.h"
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "sys/files.h"
+#include "sys/ini.h"
 
 namespace xlt::app {
 namespace {
+
+using test::G;
 
 namespace fs = std::filesystem;
 using test::BoxRecorder;
 using test::find;
 using test::q;
-using test::utf8;
+using test::U;
 
 class CommandsTest : public test::WindowTest {
 protected:
@@ -97,9 +99,9 @@ TEST_F(CommandsTest, ButtonsThatOpenPagesAndNotices) {
         ASSERT_EQ(boxes.requests.size(), 1u) << c.what;
         const ui::BoxRequest& r = boxes.requests[0];
         EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_EQ(utf8(r.text), c.text) << c.what;
+        EXPECT_EQ(U(r.text), c.text) << c.what;
         if (c.kind == ui::BoxKind::message) {
-            EXPECT_EQ(utf8(r.title), c.title) << c.what;
+            EXPECT_EQ(U(r.title), c.title) << c.what;
             EXPECT_EQ(r.buttons, ui::Buttons::ok) << c.what;
         }
         EXPECT_EQ(w().高级选择夹_主.current_page(), 0) << c.what;
@@ -137,7 +139,7 @@ TEST_F(CommandsTest, FeedbackOpensOnlyTheForumsOwnAddresses) {
     for (const auto& c : cases) {
         fs::remove(ini);
         if (c.stored) {
-            ASSERT_TRUE(ini::write_value(ini, gbk("网页"), gbk("体验反馈"), *c.stored));
+            ASSERT_TRUE(ini::write_value(ini, G("网页"), G("体验反馈"), *c.stored));
         }
         BoxRecorder boxes;
         click_tool(kFeedbackButton);
@@ -237,20 +239,20 @@ TEST_F(CommandsTest, TargetListAddDeleteAndClear) {
     auto rows = [&] {
         std::vector<std::string> out;
         for (int i = 0; i < list.row_count(); ++i) {
-            out.push_back(utf8(list.cell(i, 0)) + "|" + utf8(list.cell(i, 1)));
+            out.push_back(U(list.cell(i, 0)) + "|" + U(list.cell(i, 1)));
         }
         return out;
     };
     auto add = [&](std::string_view text, int kind) {
-        w().编辑框_待取文本.set_text(gbk(text));
+        w().编辑框_待取文本.set_text(G(text));
         w().组合框_文本属性.set_selected_index(kind);
         find<QAbstractButton>("按钮_添加")->click();
     };
 
     add("", 0);
     EXPECT_EQ(list.row_count(), 0);
-    EXPECT_EQ(utf8(w().状态条1.part_text(1)), "错误！待取文本不能为空");
-    EXPECT_EQ(utf8(w().状态条1.part_text(0)), "提示：");
+    EXPECT_EQ(U(w().状态条1.part_text(1)), "错误！待取文本不能为空");
+    EXPECT_EQ(U(w().状态条1.part_text(0)), "提示：");
 
     add("abc", 1);
     add(" ", 0);  // blanks are a target

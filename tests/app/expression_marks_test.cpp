@@ -16,9 +16,11 @@
 namespace xlt::app {
 namespace {
 
+using test::G;
+
 using test::find;
 using test::q;
-using test::utf8;
+using test::U;
 
 struct Mark {
     int position = -1;  // of the underlined character in the document; -1 when none
@@ -78,9 +80,9 @@ TEST_F(ExpressionMarksTest, FailedRunMarksTheCharacterAtFault) {
     };
     w().编辑框_源文本.set_text("abc");
     for (const Case& c : cases) {
-        w().编辑框_表达式.set_text(gbk(c.expression));
+        w().编辑框_表达式.set_text(G(c.expression));
         run_match();
-        EXPECT_EQ(utf8(w().状态条1.part_text(1)), "匹配失败") << c.expression;
+        EXPECT_EQ(U(w().状态条1.part_text(1)), "匹配失败") << c.expression;
         const Mark m = mark();
         EXPECT_EQ(m.position, c.position) << c.expression;
         EXPECT_EQ(m.length, 1) << c.expression;
@@ -149,7 +151,7 @@ TEST_F(ExpressionMarksTest, HoverExplainsTheConstructUnderTheMouse) {
     };
     for (const Case& c : cases) {
         w().选择框_多行模式.set_ticked(c.multiline);
-        w().编辑框_表达式.set_text(gbk(c.expression));
+        w().编辑框_表达式.set_text(G(c.expression));
         EXPECT_EQ(hover(box(), c.position), c.tip) << c.expression;
     }
     // An invalid expression shows its error, not an explanation.

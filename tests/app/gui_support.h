@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/gbk.h"
 #include "app/main_window.h"
-#include "platform/codepage.h"
-#include "platform/ui/application.h"
-#include "platform/ui/dialogs.h"
+#include "support/gbk.h"
+#include "text/codepage.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
 
 namespace xlt::test {
 
@@ -30,9 +30,6 @@ inline void ensure_application() {
     (void)application;
 }
 
-inline std::string utf8(std::string_view gbk) {
-    return codepage::gbk_to_utf8(gbk);
-}
 inline QString q(std::string_view utf8_text) {
     return QString::fromUtf8(utf8_text.data(), static_cast<qsizetype>(utf8_text.size()));
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "sys/files.h"
 
 namespace xlt::app {
 namespace {

@@ -29,17 +29,19 @@
 #include "app/side_commands.h"
 #include "app/state_files.h"
 #include "gui_support.h"
-#include "platform/files.h"
-#include "platform/ini.h"
-#include "platform/ui/fonts.h"
+#include "sys/files.h"
+#include "sys/ini.h"
+#include "ui/fonts.h"
 
 namespace xlt::app {
 namespace {
 
+using test::G;
+
 namespace fs = std::filesystem;
 using test::find;
 using test::q;
-using test::utf8;
+using test::U;
 
 class MainWindowTest : public test::RunDirectoryTest {};
 
@@ -251,7 +253,7 @@ TEST_F(MainWindowTest, ToolBarStatusBarAndFonts) {
             continue;
         }
         EXPECT_EQ(a->text(), q(e.caption)) << i;
-        EXPECT_EQ(utf8(window.工具条1.tool_tip(static_cast<int>(i))), e.tip) << i;
+        EXPECT_EQ(U(window.工具条1.tool_tip(static_cast<int>(i))), e.tip) << i;
         EXPECT_EQ(a->isCheckable(), e.checkable) << i;
         EXPECT_FALSE(a->isChecked()) << i;  // neither page button pressed at start
         EXPECT_FALSE(a->icon().isNull()) << i;
@@ -261,7 +263,7 @@ TEST_F(MainWindowTest, ToolBarStatusBarAndFonts) {
     auto* status = find<QStatusBar>("状态条1");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->height(), 20);
-    EXPECT_EQ(utf8(window.状态条1.part_text(0)), "提示：");
+    EXPECT_EQ(U(window.状态条1.part_text(0)), "提示：");
     EXPECT_EQ(window.状态条1.part_text(1), "");
     EXPECT_EQ(find<QLabel>("状态条1_part0")->width(), 36);
 
@@ -277,7 +279,7 @@ TEST_F(MainWindowTest, ToolBarStatusBarAndFonts) {
 
 TEST_F(MainWindowTest, ReplaceResultShowsTheNoticeCentred) {
     MainWindow window(dir_);
-    const std::string text = utf8(window.编辑框_替换结果.text());
+    const std::string text = U(window.编辑框_替换结果.text());
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find("\r\n", at);
@@ -304,7 +306,7 @@ TEST_F(MainWindowTest, ReplaceResultShowsTheNoticeCentred) {
 
 TEST_F(MainWindowTest, StartUpResizesRestoresAndWritesTheFeedbackAddress) {
     MainWindow window(dir_);
-    EXPECT_EQ(utf8(window.窗口.title()), "析理通 - [Bate测试体验版1.0]");
+    EXPECT_EQ(U(window.窗口.title()), "析理通 - [Bate测试体验版1.0]");
     window.start();
     EXPECT_TRUE(window.窗口.visible());
     EXPECT_EQ(window.窗口.outer_width(), 800);
@@ -316,10 +318,10 @@ TEST_F(MainWindowTest, StartUpResizesRestoresAndWritesTheFeedbackAddress) {
     EXPECT_FALSE(find("MainWindow")->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(find("MainWindow")->windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    EXPECT_EQ(ini::read_value(dir_ / kFeedbackFile, gbk("网页"), gbk("体验反馈"), "missing"),
+    EXPECT_EQ(ini::read_value(dir_ / kFeedbackFile, G("网页"), G("体验反馈"), "missing"),
               kFeedbackAddress);
     // Written on every start, whatever the file held.
-    ASSERT_TRUE(ini::write_value(dir_ / kFeedbackFile, gbk("网页"), gbk("体验反馈"), "x"));
+    ASSERT_TRUE(ini::write_value(dir_ / kFeedbackFile, G("网页"), G("体验反馈"), "x"));
     MainWindow again(dir_);
     again.start();
     EXPECT_EQ(stored_feedback_address(dir_), kFeedbackAddress);

@@ -13,13 +13,13 @@
 #include "app/main_window.h"
 #include "app/state_files.h"
 #include "gui_support.h"
-#include "platform/ui/background.h"
+#include "ui/background.h"
 
 namespace xlt::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using app::gbk;
+using test::G;
 
 // A pattern that backtracks over the page without end, a little at every position,
 // and the page (about 1 MB).
@@ -27,15 +27,16 @@ const char* kHostile = "\\ [\\S\\s]*?[a-z]e\\>(.*?)\\</[\\S\\s]*?[a-z]e\\>(.*?)$
 Text list_page(int rows) {
     Text page;
     for (int i = 0; i < rows; ++i) {
-        page += "<li>the compiler now supports <code>opt</code> in the <a href=\"x.html\">page</a>"
-                "</li>\r\n";
+        page +=
+            "<li>the compiler now supports <code>opt</code> in the <a href=\"x.html\">page</a>"
+            "</li>\r\n";
     }
     return page;
 }
 
 class MatchRunWindowTest : public WindowTest {
 protected:
-    std::string status() { return utf8(w().状态条1.part_text(1)); }
+    std::string status() { return U(w().状态条1.part_text(1)); }
     void click_match() { find<QAbstractButton>("按钮_匹配")->click(); }
     // Handles events for `ms` milliseconds, as the window's loop would.
     void spin(int ms) {
@@ -67,8 +68,8 @@ TEST_F(MatchRunWindowTest, BusyWhileRunningAndEscCancels) {
     QTest::keyClick(find<QWidget>("编辑框_表达式"), Qt::Key_Escape);
     EXPECT_LT(seconds_to_end(), 0.5);
     EXPECT_EQ(status(), "匹配失败");
-    EXPECT_EQ(utf8(w().超级列表框_匹配结果.empty_text()), "已取消");
-    EXPECT_EQ(utf8(w().状态条1.part_tool_tip(1)), "已取消");
+    EXPECT_EQ(U(w().超级列表框_匹配结果.empty_text()), "已取消");
+    EXPECT_EQ(U(w().状态条1.part_tool_tip(1)), "已取消");
     EXPECT_EQ(w().超级列表框_匹配结果.row_count(), 0);
     EXPECT_EQ(w().超级列表框_匹配结果.column_count(), 2);
     EXPECT_FALSE(ui::busy_cursor_shown());
@@ -82,7 +83,7 @@ TEST_F(MatchRunWindowTest, ClickingMatchAgainCancels) {
     click_match();
     EXPECT_LT(seconds_to_end(), 0.5);
     EXPECT_EQ(status(), "匹配失败");
-    EXPECT_EQ(utf8(w().超级列表框_匹配结果.empty_text()), "已取消");
+    EXPECT_EQ(U(w().超级列表框_匹配结果.empty_text()), "已取消");
 
     // The next run starts clean and succeeds.
     w().编辑框_表达式.set_text("<li>");
@@ -99,7 +100,7 @@ TEST_F(MatchRunWindowTest, RunOutOfTimeFailsWithItsReason) {
     click_match();
     EXPECT_LT(seconds_to_end(), 5.5);
     EXPECT_EQ(status(), "匹配失败");
-    EXPECT_EQ(utf8(w().超级列表框_匹配结果.empty_text()), "匹配超时：表达式在此文本上回溯过多");
+    EXPECT_EQ(U(w().超级列表框_匹配结果.empty_text()), "匹配超时：表达式在此文本上回溯过多");
     EXPECT_EQ(w().超级列表框_匹配结果.row_count(), 0);
 }
 
@@ -114,15 +115,15 @@ TEST_F(MatchRunWindowTest, InvalidExpressionStaysSilent) {
 TEST_F(MatchRunWindowTest, TextsAreSavedBeforeTheRun) {
     w().编辑框_表达式.set_text("a(b)");
     w().编辑框_源文本.set_text("xaby");
-    w().编辑框_待生成文本.set_text(gbk("样本"));
+    w().编辑框_待生成文本.set_text(G("样本"));
     const int row = w().超级列表框_待取文本.append_row();
     w().超级列表框_待取文本.set_cell(row, 0, "ab");
-    w().超级列表框_待取文本.set_cell(row, 1, gbk("整数型"));
+    w().超级列表框_待取文本.set_cell(row, 1, G("整数型"));
     click_match();
     const app::SavedState saved = app::read_state(dir_);  // before the run has ended
     EXPECT_EQ(saved.expression, "a(b)");
     EXPECT_EQ(saved.source, "xaby");
-    EXPECT_EQ(saved.sample, gbk("样本"));
+    EXPECT_EQ(saved.sample, G("样本"));
     ASSERT_EQ(saved.targets.size(), 1u);
     EXPECT_EQ(saved.targets[0].text, "ab");
     w().wait_for_match();

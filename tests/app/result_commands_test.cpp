@@ -16,14 +16,16 @@
 namespace xlt::app {
 namespace {
 
+using test::G;
+
 using test::find;
-using test::utf8;
+using test::U;
 
 class ResultCommandsTest : public test::WindowTest {
 protected:
     void run(const std::string& expression, const std::string& source) {
-        w().编辑框_表达式.set_text(gbk(expression));
-        w().编辑框_源文本.set_text(gbk(source));
+        w().编辑框_表达式.set_text(G(expression));
+        w().编辑框_源文本.set_text(G(source));
         w().状态条1.set_part_text(1, "");
         find<QAbstractButton>("按钮_匹配")->click();
         for (int i = 0; i < 300 && w().状态条1.part_text(1).empty(); ++i) {
@@ -42,7 +44,7 @@ protected:
         return source()->textCursor().selectedText().replace(QChar(0x2029), "\n").toStdString();
     }
     std::string clipboard() { return QApplication::clipboard()->text().toStdString(); }
-    std::string status() { return utf8(w().状态条1.part_text(1)); }
+    std::string status() { return U(w().状态条1.part_text(1)); }
 };
 
 TEST_F(ResultCommandsTest, DoubleClickOrEnterSelectsTheMatchInTheSource) {
@@ -77,7 +79,7 @@ TEST_F(ResultCommandsTest, DoubleClickOrEnterSelectsTheMatchInTheSource) {
     }
     // Once the source is edited, a row no longer leads into it.
     run(R"(\d+)", text);
-    w().编辑框_源文本.set_text(gbk("1 22 333"));
+    w().编辑框_源文本.set_text(G("1 22 333"));
     w().高级选择夹_表达式匹配.set_current_page(2);
     double_click(1);
     EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 2);

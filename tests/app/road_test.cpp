@@ -13,17 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "../platform/http_test_server.h"
 #include "app/main_window.h"
 #include "gui_support.h"
-#include "platform/file_dialog.h"
+#include "support/http_test_server.h"
+#include "sys/file_dialog.h"
 
 namespace xlt::app {
 namespace {
 
+using test::G;
+
 namespace fs = std::filesystem;
 using test::find;
-using test::utf8;
+using test::U;
 
 // Answers the modal boxes in order; every request is kept.
 class BoxScript {
@@ -32,7 +34,7 @@ public:
         previous_ = ui::set_box_answerer([this](const ui::BoxRequest& request) {
             requests.push_back(request);
             if (replies_.empty()) {
-                ADD_FAILURE() << "unexpected box: " << utf8(request.text);
+                ADD_FAILURE() << "unexpected box: " << U(request.text);
                 return ui::BoxReply{ui::Answer::cancel, {}, false};
             }
             ui::BoxReply reply = replies_.front();
@@ -94,12 +96,12 @@ protected:
         }
         ASSERT_FALSE(w().loading());
     }
-    std::string status() { return utf8(w().状态条1.part_text(1)); }
+    std::string status() { return U(w().状态条1.part_text(1)); }
 
     std::vector<std::string> result_columns() {
         std::vector<std::string> out;
         for (int c = 0; c < w().超级列表框_匹配结果.column_count(); ++c) {
-            out.push_back(utf8(w().超级列表框_匹配结果.column(c).title));
+            out.push_back(U(w().超级列表框_匹配结果.column(c).title));
         }
         return out;
     }
@@ -108,7 +110,7 @@ protected:
         std::vector<std::vector<std::string>> rows(list.row_count());
         for (int r = 0; r < list.row_count(); ++r) {
             for (int c = 0; c < list.column_count(); ++c) {
-                rows[r].push_back(utf8(list.cell(r, c)));
+                rows[r].push_back(U(list.cell(r, c)));
             }
         }
         return rows;
@@ -156,12 +158,12 @@ TEST_F(RoadTest, GenerateMatchAndCopyCode) {
             w().高级选择夹_表达式匹配.set_current_page(1);
             click("按钮9");
             const Text code = w().编辑框_生成代码.text();
-            EXPECT_TRUE(code.starts_with(gbk(".版本 2\r\n"))) << library << mode;
-            EXPECT_NE(code.find(gbk("“") + kSpanExpression + gbk("”")), Text::npos);
+            EXPECT_TRUE(code.starts_with(G(".版本 2\r\n"))) << library << mode;
+            EXPECT_NE(code.find(G("“") + kSpanExpression + G("”")), Text::npos);
             EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 1);  // 按钮9 keeps the page
             click("按钮10");
             EXPECT_EQ(status(), "复制成功");
-            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), utf8(code));
+            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), U(code));
         }
     }
 }
@@ -176,8 +178,8 @@ TEST_F(RoadTest, GenerateFromOneLinkTakesEveryLinkOfThePage) {
         expected.push_back({std::to_string(i), "", href});
     }
     page += "</ul>\r\n";
-    w().编辑框_源文本.set_text(gbk(page));
-    w().编辑框_待生成文本.set_text(gbk(R"x(<a class="nav" href="/docs/intro.html">入门</a>)x"));
+    w().编辑框_源文本.set_text(G(page));
+    w().编辑框_待生成文本.set_text(G(R"x(<a class="nav" href="/docs/intro.html">入门</a>)x"));
     QTest::keyClicks(find<QLineEdit>("编辑框_待取文本"), "/docs/intro.html");
     click("按钮_添加");
     click("按钮_生成表达式");
@@ -261,8 +263,8 @@ TEST_F(RoadTest, MatchFailuresAndColumnsOfAnEarlierRun) {
          {{"1", "=\"中\"", "中"}}},
     };
     for (const Case& c : cases) {
-        w().编辑框_表达式.set_text(gbk(c.expression));
-        w().编辑框_源文本.set_text(gbk(c.source));
+        w().编辑框_表达式.set_text(G(c.expression));
+        w().编辑框_源文本.set_text(G(c.source));
         w().选择框_全局.set_ticked(c.global);
         w().选择框_区分大小写.set_ticked(c.case_sensitive);
         w().选择框_多行模式.set_ticked(c.multiline);
@@ -275,21 +277,21 @@ TEST_F(RoadTest, MatchFailuresAndColumnsOfAnEarlierRun) {
 }
 
 TEST_F(RoadTest, QuestionBeforeGeneratingCode) {
-    w().编辑框_表达式.set_text(gbk("a=“(.*?)”"));
+    w().编辑框_表达式.set_text(G("a=“(.*?)”"));
     {
         BoxScript boxes({answer(ui::Answer::no)});
         click("按钮_生成");
         ASSERT_EQ(boxes.requests.size(), 1u);
-        EXPECT_EQ(utf8(boxes.requests[0].title), "友情提醒");
+        EXPECT_EQ(U(boxes.requests[0].title), "友情提醒");
         EXPECT_EQ(boxes.requests[0].buttons, ui::Buttons::yes_no);
-        EXPECT_TRUE(utf8(boxes.requests[0].text).starts_with("“是否智能处理引号"));
+        EXPECT_TRUE(U(boxes.requests[0].text).starts_with("“是否智能处理引号"));
         EXPECT_EQ(w().编辑框_生成代码.text(), "");
         EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 1);
     }
     {
         BoxScript boxes({answer(ui::Answer::yes)});
         click("按钮_生成");
-        EXPECT_NE(w().编辑框_生成代码.text().find(gbk("(“a=#引号(.*?)#引号”, 源文本")), Text::npos);
+        EXPECT_NE(w().编辑框_生成代码.text().find(G("(“a=#引号(.*?)#引号”, 源文本")), Text::npos);
         EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 4);
     }
 }
@@ -303,7 +305,7 @@ TEST_F(RoadTest, LoadFromFile) {
         std::string expected_status;
         bool read_only = false;
     };
-    const std::string gbk_text = gbk("中文\r\nline");
+    const std::string gbk_text = G("中文\r\nline");
     const std::vector<Case> cases = {
         {"cancelled", std::nullopt, before, ""},
         {"GBK file", write_file("a.txt", gbk_text), gbk_text, "读取文件成功：8 个字符"},
@@ -314,7 +316,7 @@ TEST_F(RoadTest, LoadFromFile) {
                     "ab\x1A"
                     "cd"),
          "ab", "读取文件成功：2 个字符"},
-        {"UTF-8 file converted", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"), gbk("中文"),
+        {"UTF-8 file converted", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"), G("中文"),
          "读取文件成功：2 个字符"},
         {"UTF-8 with BOM",
          write_file("bom.txt",
@@ -336,7 +338,7 @@ TEST_F(RoadTest, LoadFromFile) {
         click("按钮7");
         wait_for_load();
         ASSERT_EQ(dialog.requests.size(), 1u) << c.what;
-        EXPECT_EQ(utf8(dialog.requests[0].title), "从文本导入") << c.what;
+        EXPECT_EQ(U(dialog.requests[0].title), "从文本导入") << c.what;
         EXPECT_EQ(dialog.requests[0].filters.size(), 2u) << c.what;
         EXPECT_TRUE(dialog.requests[0].existing_files_only) << c.what;
         EXPECT_FALSE(dialog.requests[0].multi_select) << c.what;
@@ -349,7 +351,7 @@ TEST_F(RoadTest, LoadFromUrl) {
     using Server = testing::TestHttpServer;
     const std::string utf8_page = "<p>\xE4\xB8\xAD\xE6\x96\x87</p>";  // 中文
     Server server({{"/utf8", Server::reply(200, utf8_page)},
-                   {"/gbk", Server::reply(200, gbk("<p>中文</p>"))},
+                   {"/gbk", Server::reply(200, G("<p>中文</p>"))},
                    {"/nul", Server::reply(200, std::string("ab\0cd", 5))},
                    {"/moved", Server::reply(302, "", "Location: /utf8\r\n")},
                    {"/missing", Server::reply(404, "not here")}});
@@ -363,20 +365,20 @@ TEST_F(RoadTest, LoadFromUrl) {
     };
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     const std::vector<Case> cases = {
-        {"UTF-8 page as UTF-8", server.url("/utf8"), ui::Answer::yes, gbk("<p>中文</p>"),
+        {"UTF-8 page as UTF-8", server.url("/utf8"), ui::Answer::yes, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
         {"UTF-8 page as GBK", server.url("/utf8"), ui::Answer::no, utf8_page,
          "读取网页成功：10 个字符"},
-        {"GBK page as GBK", server.url("/gbk"), ui::Answer::no, gbk("<p>中文</p>"),
+        {"GBK page as GBK", server.url("/gbk"), ui::Answer::no, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
         {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab", "读取网页成功：2 个字符"},
-        {"redirect", server.url("/moved"), ui::Answer::yes, gbk("<p>中文</p>"),
+        {"redirect", server.url("/moved"), ui::Answer::yes, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
         {"error page kept, its status told", server.url("/missing"), ui::Answer::no, "not here",
          "读取网页成功（HTTP 404）：8 个字符"},
-        {"backslashes as typed", "http:\\\\" + host + "\\utf8", ui::Answer::yes, gbk("<p>中文</p>"),
+        {"backslashes as typed", "http:\\\\" + host + "\\utf8", ui::Answer::yes, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
-        {"no scheme", host + "/gbk", ui::Answer::no, gbk("<p>中文</p>"), "读取网页成功：9 个字符"},
+        {"no scheme", host + "/gbk", ui::Answer::no, G("<p>中文</p>"), "读取网页成功：9 个字符"},
         {"nothing listens", "http://127.0.0.1:" + std::to_string(Server::closed_port()) + "/",
          std::nullopt, before, "读取网页失败"},
         {"empty address", "", std::nullopt, before, "读取网页失败"},
@@ -394,11 +396,11 @@ TEST_F(RoadTest, LoadFromUrl) {
         wait_for_load();
         ASSERT_EQ(boxes.requests.size(), replies.size()) << c.what;
         EXPECT_EQ(boxes.requests[0].kind, ui::BoxKind::input);
-        EXPECT_EQ(utf8(boxes.requests[0].title), "网站(URL)地址");
-        EXPECT_EQ(utf8(boxes.requests[0].text), "请输入HTTP:\\\\开头的网站地址");
+        EXPECT_EQ(U(boxes.requests[0].title), "网站(URL)地址");
+        EXPECT_EQ(U(boxes.requests[0].text), "请输入HTTP:\\\\开头的网站地址");
         if (c.encoding) {
-            EXPECT_EQ(utf8(boxes.requests[1].title), "网页编码");
-            EXPECT_EQ(utf8(boxes.requests[1].text), "是=UTF_8编码\r\n否=GBK_编码");
+            EXPECT_EQ(U(boxes.requests[1].title), "网页编码");
+            EXPECT_EQ(U(boxes.requests[1].text), "是=UTF_8编码\r\n否=GBK_编码");
             EXPECT_TRUE(boxes.requests[1].close_cancels);
         }
         EXPECT_EQ(w().编辑框_源文本.text(), c.expected_box) << c.what;

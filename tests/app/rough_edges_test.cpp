@@ -19,20 +19,22 @@
 #include <string>
 #include <vector>
 
-#include "../platform/http_test_server.h"
 #include "app/main_window.h"
 #include "app/side_commands.h"
 #include "gui_support.h"
-#include "platform/file_dialog.h"
+#include "support/http_test_server.h"
+#include "sys/file_dialog.h"
 
 namespace xlt::app {
 namespace {
+
+using test::G;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Server = testing::TestHttpServer;
 using test::find;
-using test::utf8;
+using test::U;
 
 // Answers the input box with an address and every question with `answer`.
 class Answers {
@@ -57,7 +59,7 @@ private:
 class RoughEdgesTest : public test::WindowTest {
 protected:
     void click(const char* button) { find<QAbstractButton>(button)->click(); }
-    std::string status() { return utf8(w().状态条1.part_text(1)); }
+    std::string status() { return U(w().状态条1.part_text(1)); }
     void wait_for_load(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         const auto end = Clock::now() + limit;
         while (w().loading() && Clock::now() < end) {
@@ -97,7 +99,7 @@ TEST_F(RoughEdgesTest, DownloadRunsOffTheWindowAndCancels) {
         c.cancel();
         wait_for_load(std::chrono::seconds(3));  // ends within about a second of the cancel
         EXPECT_EQ(status(), "已取消读取网页") << c.what;
-        EXPECT_EQ(utf8(w().编辑框_源文本.text()), "kept") << c.what;
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "kept") << c.what;
         EXPECT_EQ(answers.requests.size(), 1u) << c.what;  // no encoding question
     }
 }
@@ -112,7 +114,7 @@ TEST_F(RoughEdgesTest, SilentServerTimesOutAsAFailure) {
     click("按钮8");
     wait_for_load();
     EXPECT_EQ(status(), "读取网页失败");
-    EXPECT_EQ(utf8(w().编辑框_源文本.text()), "kept");
+    EXPECT_EQ(U(w().编辑框_源文本.text()), "kept");
 }
 
 // Every load writes its own outcome, so a failure never outlives the success after it.
@@ -171,7 +173,7 @@ TEST_F(RoughEdgesTest, EncodingQuestionDefaultsToTheDeclaredCharset) {
         ASSERT_EQ(answers.requests.size(), 2u) << path;
         EXPECT_EQ(answers.requests[1].default_answer, expected) << path;
         EXPECT_TRUE(answers.requests[1].close_cancels) << path;
-        EXPECT_EQ(utf8(w().编辑框_源文本.text()), "kept") << path;
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "kept") << path;
         EXPECT_EQ(status(), "已取消读取网页") << path;
     }
 }
@@ -179,9 +181,9 @@ TEST_F(RoughEdgesTest, EncodingQuestionDefaultsToTheDeclaredCharset) {
 // The code passes on the ticks the tester used; the start state gives the templates.
 TEST_F(RoughEdgesTest, CodeFollowsTheTicks) {
     w().编辑框_表达式.set_text("\\d+");
-    const std::string start = utf8(codegen::generate_code(0, 0, "\\d+"));
+    const std::string start = U(codegen::generate_code(0, 0, "\\d+"));
     click("按钮9");
-    EXPECT_EQ(utf8(w().编辑框_生成代码.text()), start);
+    EXPECT_EQ(U(w().编辑框_生成代码.text()), start);
 
     struct Case {
         bool global, case_sensitive, multiline;
@@ -210,7 +212,7 @@ TEST_F(RoughEdgesTest, CodeFollowsTheTicks) {
         for (const char* button : {"按钮9", "按钮_生成"}) {
             Answers answers("", ui::Answer::yes);  // 是 to the quote question
             click(button);
-            const std::string code = utf8(w().编辑框_生成代码.text());
+            const std::string code = U(w().编辑框_生成代码.text());
             for (const std::string& line : c.lines) {
                 EXPECT_NE(code.find("\r\n" + line + "\r\n"), std::string::npos)
                     << button << " " << c.library << " " << line;
@@ -221,9 +223,9 @@ TEST_F(RoughEdgesTest, CodeFollowsTheTicks) {
 
 // A line break at the end of the expression is dropped, one inside it joined in.
 TEST_F(RoughEdgesTest, LineBreaksOfTheExpressionKeepTheCodeValid) {
-    w().编辑框_表达式.set_text(gbk("a\r\nb\r\n\r\n"));
+    w().编辑框_表达式.set_text(G("a\r\nb\r\n\r\n"));
     click("按钮9");
-    const std::string code = utf8(w().编辑框_生成代码.text());
+    const std::string code = U(w().编辑框_生成代码.text());
     EXPECT_NE(code.find("\r\n.如果真 (局_正则.创建 (“a” ＋ #换行符 ＋ “b”, 源文本, "),
               std::string::npos)
         << code;
@@ -251,7 +253,7 @@ TEST_F(RoughEdgesTest, PagesThatCannotBeOpenedGiveTheAddress) {
         ASSERT_EQ(answers.requests.size(), 2u) << c.what;
         EXPECT_EQ(answers.requests[0].kind, ui::BoxKind::browser) << c.what;
         EXPECT_EQ(answers.requests[1].kind, ui::BoxKind::message) << c.what;
-        EXPECT_EQ(utf8(answers.requests[1].text), "无法打开浏览器，请手动访问：" + c.address)
+        EXPECT_EQ(U(answers.requests[1].text), "无法打开浏览器，请手动访问：" + c.address)
             << c.what;
         EXPECT_EQ(answers.requests[1].buttons, ui::Buttons::ok) << c.what;
     }
@@ -299,9 +301,9 @@ TEST_F(RoughEdgesTest, GenerateCanBeUndoneInTheExpressionBox) {
     QTest::keyClicks(edit, "typed");
     w().编辑框_待生成文本.set_text("abc");
     click("按钮_生成表达式");
-    ASSERT_NE(utf8(w().编辑框_表达式.text()), "typed");
+    ASSERT_NE(U(w().编辑框_表达式.text()), "typed");
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(utf8(w().编辑框_表达式.text()), "typed");
+    EXPECT_EQ(U(w().编辑框_表达式.text()), "typed");
 }
 
 }  // namespace

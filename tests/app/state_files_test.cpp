@@ -8,14 +8,16 @@
 #include "app/main_window.h"
 #include "app/side_commands.h"
 #include "gui_support.h"
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "sys/files.h"
+#include "sys/ini.h"
 
 namespace xlt::app {
 namespace {
 
+using test::G;
+
 namespace fs = std::filesystem;
-using test::utf8;
+using test::U;
 
 const std::string kSep(ItemSeparator);
 
@@ -26,9 +28,9 @@ struct DecodeCase {
 };
 
 TEST(TargetRecordsTest, DecodeSplitsRecordsAtTheLastFieldSeparator) {
-    const Text integer = gbk("整数型");
-    const Text usual = gbk("通常方式");
-    const Text date = gbk("日期型");
+    const Text integer = G("整数型");
+    const Text usual = G("通常方式");
+    const Text date = G("日期型");
     const std::vector<DecodeCase> cases = {
         {"empty list", "", {}},
         {"one row", "abc----" + usual + kSep, {{"abc", usual}}},
@@ -50,10 +52,9 @@ TEST(TargetRecordsTest, DecodeSplitsRecordsAtTheLastFieldSeparator) {
 
 TEST(TargetRecordsTest, EncodeEndsEveryRecordWithTheItemSeparator) {
     EXPECT_EQ(encode_target_records({}), "");
-    EXPECT_EQ(encode_target_records({{"abc", gbk("通常方式")}}),
-              "abc----" + gbk("通常方式") + kSep);
+    EXPECT_EQ(encode_target_records({{"abc", G("通常方式")}}), "abc----" + G("通常方式") + kSep);
     const std::vector<TargetRow> rows = {
-        {" lead", gbk("整数型")}, {"a----b", gbk("IP段+端口")}, {gbk("全角：１２３"), ""}};
+        {" lead", G("整数型")}, {"a----b", G("IP段+端口")}, {G("全角：１２３"), ""}};
     EXPECT_EQ(decode_target_records(encode_target_records(rows)), rows);
 }
 
@@ -62,7 +63,7 @@ protected:
     static std::vector<std::string> rows_of(const ui::ReportList& list) {
         std::vector<std::string> out;
         for (int i = 0; i < list.row_count(); ++i) {
-            out.push_back(utf8(list.cell(i, 0)) + "|" + utf8(list.cell(i, 1)));
+            out.push_back(U(list.cell(i, 0)) + "|" + U(list.cell(i, 1)));
         }
         return out;
     }
@@ -70,21 +71,21 @@ protected:
 
 TEST_F(StateFilesTest, FilesHoldExactlyWhatWasSaved) {
     SavedState state;
-    state.source = gbk("第一行\r\n\t第二行：ＡＢＣ\r\n");
+    state.source = G("第一行\r\n\t第二行：ＡＢＣ\r\n");
     state.sample = std::string(
         "a\x1A"
         "b\r\n",
         5);  // 0x1A does not end the text
     state.expression = "\\d+";
-    state.targets = {{"  lead", gbk("整数型")}};
+    state.targets = {{"  lead", G("整数型")}};
     EXPECT_EQ(write_state(dir_, state), 4);
 
     EXPECT_EQ(files::read_file(dir_ / kSourceFile), state.source);
     EXPECT_EQ(files::read_file(dir_ / kSampleFile), state.sample);
     EXPECT_EQ(files::read_file(dir_ / kExpressionFile), state.expression);
-    EXPECT_EQ(files::read_file(dir_ / kTargetsFile), "[" + gbk("超级列表框") + "]\r\n" +
-                                                         gbk("待取文本") + "=\"  lead----" +
-                                                         gbk("整数型") + kSep + "\"\r\n");
+    EXPECT_EQ(files::read_file(dir_ / kTargetsFile), "[" + G("超级列表框") + "]\r\n" +
+                                                         G("待取文本") + "=\"  lead----" +
+                                                         G("整数型") + kSep + "\"\r\n");
 
     const SavedState back = read_state(dir_);
     EXPECT_EQ(back.source, state.source);
@@ -95,7 +96,7 @@ TEST_F(StateFilesTest, FilesHoldExactlyWhatWasSaved) {
     // An empty list keeps the key, with an empty value, and gives no rows.
     state.targets.clear();
     write_state(dir_, state);
-    EXPECT_EQ(ini::read_value(dir_ / kTargetsFile, gbk("超级列表框"), gbk("待取文本"), "none"), "");
+    EXPECT_EQ(ini::read_value(dir_ / kTargetsFile, G("超级列表框"), G("待取文本"), "none"), "");
     EXPECT_TRUE(read_state(dir_).targets.empty());
 }
 
@@ -114,9 +115,9 @@ TEST_F(StateFilesTest, MissingOrUnwritableFilesAreSkipped) {
 }
 
 TEST_F(StateFilesTest, WindowRestoresWhatItSavedOnClose) {
-    const Text source = gbk("源文本第一行\r\n\t全角：ＡＢＣ　１２３\r\n\r\n最后一行");
-    const Text sample = gbk("<li>苹果</li>\r\n") + std::string("x\x1Ay", 3);
-    const Text expression = gbk("\\<[a-z]>(.*?)</[a-z]>");
+    const Text source = G("源文本第一行\r\n\t全角：ＡＢＣ　１２３\r\n\r\n最后一行");
+    const Text sample = G("<li>苹果</li>\r\n") + std::string("x\x1Ay", 3);
+    const Text expression = G("\\<[a-z]>(.*?)</[a-z]>");
     const std::vector<std::string> rows = {"  前导空白|整数型", "a----b|通常方式",
                                            "苹果|IP段+端口"};
     {
@@ -128,8 +129,8 @@ TEST_F(StateFilesTest, WindowRestoresWhatItSavedOnClose) {
         for (const std::string& row : rows) {
             const std::size_t bar = row.find('|');
             const int at = window.超级列表框_待取文本.append_row();
-            window.超级列表框_待取文本.set_cell(at, 0, gbk(row.substr(0, bar)));
-            window.超级列表框_待取文本.set_cell(at, 1, gbk(row.substr(bar + 1)));
+            window.超级列表框_待取文本.set_cell(at, 0, G(row.substr(0, bar)));
+            window.超级列表框_待取文本.set_cell(at, 1, G(row.substr(bar + 1)));
         }
         window.窗口.close();
         EXPECT_FALSE(window.窗口.visible());
@@ -160,13 +161,13 @@ TEST_F(StateFilesTest, CorruptTargetFileNeverStopsTheWindow) {
         "\xFF\xFE\0[\x81\r\n"
         "\x01\x02\n",
         10);
-    ASSERT_TRUE(files::write_file_atomic(dir_ / kTargetsFile, junk + "[" + gbk("超级列表框") +
-                                                                  "]\n" + gbk("待取文本") +
-                                                                  "=abc----x" + kSep + "tail\x81"));
+    ASSERT_TRUE(files::write_file_atomic(
+        dir_ / kTargetsFile,
+        junk + "[" + G("超级列表框") + "]\n" + G("待取文本") + "=abc----x" + kSep + "tail\x81"));
     MainWindow window(dir_);
     window.start();
     EXPECT_EQ(rows_of(window.超级列表框_待取文本),
-              (std::vector<std::string>{"abc|x", utf8("tail\x81") + "|"}));
+              (std::vector<std::string>{"abc|x", U("tail\x81") + "|"}));
 }
 
 TEST_F(StateFilesTest, UnwritableRunDirectoryStillCloses) {

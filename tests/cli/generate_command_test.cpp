@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace xlt::cli {
 namespace {

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "support/gbk.h"
+#include "text/codepage.h"
 
 namespace xlt::codegen {
 namespace {
 
-Text gbk(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
-}
+using xlt::test::G;
 
 std::string read_fixture(const std::string& name) {
     std::ifstream in(std::string(XLT_FIXTURES) + "/codegen/" + name, std::ios::binary);
@@ -85,16 +84,16 @@ struct CallCase {
 };
 
 TEST(CodeGeneratorTest, ExpressionIsTheFirstArgumentOfTheCall) {
-    const Text jingyi_call_tail = gbk("”, 源文本, 假, 假, 真,真) ＝ 假)");
-    const Text regex_call_tail = gbk("”, 假) ＝ 假)");
-    const Text call_head = gbk(".如果真 (局_正则.创建 (“");
+    const Text jingyi_call_tail = G("”, 源文本, 假, 假, 真,真) ＝ 假)");
+    const Text regex_call_tail = G("”, 假) ＝ 假)");
+    const Text call_head = G(".如果真 (局_正则.创建 (“");
     const std::vector<CallCase> cases = {
-        {0, 0, "\\d+", gbk(".版本 2\r\n\r\n"), call_head + "\\d+" + jingyi_call_tail},
-        {1, 1, "\\d+", gbk(".版本 2\r\n.支持库 RegEx\r\n"), call_head + "\\d+" + regex_call_tail},
-        {0, 1, "", gbk(".版本 2\r\n\r\n"), call_head + jingyi_call_tail},
+        {0, 0, "\\d+", G(".版本 2\r\n\r\n"), call_head + "\\d+" + jingyi_call_tail},
+        {1, 1, "\\d+", G(".版本 2\r\n.支持库 RegEx\r\n"), call_head + "\\d+" + regex_call_tail},
+        {0, 1, "", G(".版本 2\r\n\r\n"), call_head + jingyi_call_tail},
         // quotes, half- and full-width, go in unchanged
-        {1, 0, gbk("a\"b“c”"), gbk(".版本 2\r\n.支持库 RegEx\r\n"),
-         call_head + gbk("a\"b“c”") + regex_call_tail},
+        {1, 0, G("a\"b“c”"), G(".版本 2\r\n.支持库 RegEx\r\n"),
+         call_head + G("a\"b“c”") + regex_call_tail},
     };
     for (const auto& c : cases) {
         const Text code = generate_code(c.library, c.mode, c.expression);
@@ -108,9 +107,9 @@ struct QuoteCase {
 };
 
 TEST(CodeGeneratorTest, QuotesBecomeTheQuoteToken) {
-    const Text token = gbk("#引号");
+    const Text token = G("#引号");
     const std::vector<QuoteCase> cases = {
-        {gbk("formhash“value=”5e1f0d39"), "formhash" + token + "value=" + token + "5e1f0d39"},
+        {G("formhash“value=”5e1f0d39"), "formhash" + token + "value=" + token + "5e1f0d39"},
         {"href=\"(.*?)\"", "href=" + token + "(.*?)" + token},
         {"\\d+", "\\d+"},
         {"", ""},
@@ -126,11 +125,11 @@ TEST(CodeGeneratorTest, QuotesBecomeTheQuoteToken) {
 // Answering 是: the 精易模块 class turns "#引号" back into a quote, the support library
 // does not, so there each quote is joined into the text as the constant #引号.
 TEST(CodeGeneratorTest, QuoteHandlingFollowsTheLibrary) {
-    const Text expression = gbk("a\"b“c");
+    const Text expression = G("a\"b“c");
     const Text jingyi = generate_code_with_quote_handling(0, 0, expression);
-    EXPECT_NE(jingyi.find(gbk("(“a#引号b#引号c”, 源文本")), Text::npos);
+    EXPECT_NE(jingyi.find(G("(“a#引号b#引号c”, 源文本")), Text::npos);
     const Text support = generate_code_with_quote_handling(1, 1, expression);
-    EXPECT_NE(support.find(gbk("(“a” ＋ #引号 ＋ “b” ＋ #引号 ＋ “c”, 假)")), Text::npos);
+    EXPECT_NE(support.find(G("(“a” ＋ #引号 ＋ “b” ＋ #引号 ＋ “c”, 假)")), Text::npos);
     EXPECT_EQ(generate_code_with_quote_handling(1, 0, "\\d+"), generate_code(1, 0, "\\d+"));
 }
 
@@ -149,21 +148,21 @@ TEST(CodeGeneratorTest, FlagsFollowTheOptions) {
                                         std::to_string(options.case_sensitive) + " multi " +
                                         std::to_string(options.multiline) + " global " +
                                         std::to_string(options.global);
-                const Text yes_no[2] = {gbk("假"), gbk("真")};
+                const Text yes_no[2] = {G("假"), G("真")};
                 Text expected = fixture;
                 if (library == 0) {
-                    const Text from = gbk("”, 源文本, 假, 假, 真,真)");
+                    const Text from = G("”, 源文本, 假, 假, 真,真)");
                     expected.replace(expected.find(from), from.size(),
-                                     gbk("”, 源文本, ") + yes_no[options.case_sensitive] +
-                                         gbk(", ") + yes_no[options.multiline] + gbk(", ") +
-                                         yes_no[options.global] + gbk(",真)"));
+                                     G("”, 源文本, ") + yes_no[options.case_sensitive] + G(", ") +
+                                         yes_no[options.multiline] + G(", ") +
+                                         yes_no[options.global] + G(",真)"));
                 } else {
-                    const Text call = gbk("”, 假) ＝ 假)");
+                    const Text call = G("”, 假) ＝ 假)");
                     expected.replace(expected.find(call), call.size(),
-                                     gbk("”, ") + yes_no[options.case_sensitive] + gbk(") ＝ 假)"));
-                    const Text multi = gbk("局_正则.多行模式 ＝ 假");
+                                     G("”, ") + yes_no[options.case_sensitive] + G(") ＝ 假)"));
+                    const Text multi = G("局_正则.多行模式 ＝ 假");
                     expected.replace(expected.find(multi), multi.size(),
-                                     gbk("局_正则.多行模式 ＝ ") + yes_no[options.multiline]);
+                                     G("局_正则.多行模式 ＝ ") + yes_no[options.multiline]);
                 }
                 EXPECT_EQ(generate_code(library, mode, expression, options), expected) << row;
                 EXPECT_EQ(generate_code_with_quote_handling(library, mode, expression, options),
@@ -198,13 +197,13 @@ TEST(CodeGeneratorTest, LineBreaksAreJoinedIn) {
         {"中\r\n文", "中” ＋ #换行符 ＋ “文"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(code_expression(gbk(c.expression)), gbk(c.expected)) << c.expression;
+        EXPECT_EQ(code_expression(G(c.expression)), G(c.expected)) << c.expression;
     }
-    const Text code = generate_code(1, 0, gbk("a\r\nb\r\n"));
-    EXPECT_NE(code.find(gbk("\r\n.如果真 (局_正则.创建 (“a” ＋ #换行符 ＋ “b”, 假) ＝ 假)\r\n")),
+    const Text code = generate_code(1, 0, G("a\r\nb\r\n"));
+    EXPECT_NE(code.find(G("\r\n.如果真 (局_正则.创建 (“a” ＋ #换行符 ＋ “b”, 假) ＝ 假)\r\n")),
               Text::npos);
-    const Text quoted = generate_code_with_quote_handling(1, 0, gbk("\"a\"\r\n"));
-    EXPECT_NE(quoted.find(gbk("(“” ＋ #引号 ＋ “a” ＋ #引号 ＋ “”, 假)")), Text::npos);
+    const Text quoted = generate_code_with_quote_handling(1, 0, G("\"a\"\r\n"));
+    EXPECT_NE(quoted.find(G("(“” ＋ #引号 ＋ “a” ＋ #引号 ＋ “”, 假)")), Text::npos);
 }
 
 }  // namespace

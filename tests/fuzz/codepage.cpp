@@ -15,12 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "../support/conversion_reference.h"
 #include "fuzz_input.h"
-#include "platform/codepage.h"
-#include "platform/gbk_units.h"
-#include "platform/text.h"
-#include "source/encoding.h"
+#include "support/conversion_reference.h"
+#include "text/codepage.h"
+#include "text/encoding.h"
+#include "text/gbk_units.h"
+#include "text/text.h"
 
 namespace {
 
@@ -85,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(gbk::encode(units) == encoded, "gbk::encode differs on '" + shown(bytes) + "'");
 
     // UTF-8 pages to GBK, character by character against ICU.
-    const Text page = xlt::source::utf8_to_gbk(bytes);
     const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
-    FUZZ_CHECK(xlt::source::wide_to_multibyte(xlt::source::multibyte_to_wide(bytes, 0, false), 936,
-                                              true) == page,
+    const Text page = codepage::utf8_to_gbk(text);
+    FUZZ_CHECK(codepage::wide_to_multibyte(codepage::multibyte_to_wide(bytes, 0, false), 936,
+                                           true) == page,
                "the general conversions differ from the shortcut on '" + shown(bytes) + "'");
     const std::u16string wide = codepage::to_utf16(text, codepage::kUtf8);
     std::string expected;

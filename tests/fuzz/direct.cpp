@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/gbk_matcher.h"
-#include "platform/gbk_units.h"
-#include "platform/text.h"
-#include "platform/vbscript_regexp.h"
+#include "regex/direct/gbk_matcher.h"
+#include "regex/vbscript_regexp.h"
+#include "text/gbk_units.h"
+#include "text/text.h"
 
 namespace {
 

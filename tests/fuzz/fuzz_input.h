@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/printing.h"
+
 namespace xlt::fuzz {
 
 // The input as text fields separated by NUL bytes (seeds are written that way, and the
@@ -48,18 +50,7 @@ inline std::optional<FlaggedInput> flagged(const std::uint8_t* data, std::size_t
 
 // Printable ASCII as it is, every other byte as \xHH.
 inline std::string shown(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
+    return xlt::test::escaped(bytes);
 }
 
 [[noreturn]] inline void fail(const std::string& what) {

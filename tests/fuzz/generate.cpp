@@ -10,10 +10,10 @@
 
 #include "fuzz_input.h"
 #include "generator/generate.h"
-#include "generator/plain_generate.h"
 #include "generator/target_list.h"
-#include "platform/gbk_units.h"
-#include "platform/vbscript_regexp.h"
+#include "regex/vbscript_regexp.h"
+#include "support/plain_generate.h"
+#include "text/gbk_units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace xlt;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "platform/ini.h"
-#include "platform/text.h"
+#include "sys/ini.h"
+#include "text/text.h"
 
 namespace {
 

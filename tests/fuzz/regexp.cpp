@@ -12,9 +12,9 @@
 
 #include "fuzz_input.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
-#include "platform/gbk_units.h"
-#include "platform/vbscript_regexp.h"
+#include "regex/vbscript_regexp.h"
+#include "text/codepage.h"
+#include "text/gbk_units.h"
 
 namespace {
 

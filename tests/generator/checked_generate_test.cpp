@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gbk.h"
-#include "generate_corpus.h"
 #include "generator/generate.h"
 #include "generator/record_skeleton.h"
 #include "match/regex_object.h"
+#include "support/gbk.h"
+#include "support/generate_corpus.h"
 
 namespace xlt {
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "gbk.h"
-#include "generator/plain_generate.h"
-#include "platform/gbk_units.h"
-#include "platform/vbscript_regexp.h"
+#include "regex/vbscript_regexp.h"
+#include "support/gbk.h"
+#include "support/plain_generate.h"
+#include "support/printing.h"
+#include "text/gbk_units.h"
 
 namespace xlt {
 namespace {
@@ -104,21 +105,7 @@ TEST(GenerateExpression, WorkedExamples) {
     }
 }
 
-// Bytes as C escapes, for a failure message that shows any sample.
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    return out;
-}
+using test::escaped;
 
 // Whether the expression compiles, as the match engine reads it; the reason when not.
 std::string compile_error(const Text& expression) {

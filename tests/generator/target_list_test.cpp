@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gbk.h"
+#include "support/gbk.h"
 
 namespace xlt {
 namespace {

@@ -12,17 +12,14 @@
 #include "generator/generate.h"
 #include "generator/target_list.h"
 #include "match/regex_object.h"
-#include "platform/codepage.h"
+#include "support/gbk.h"
+#include "text/codepage.h"
 
 namespace xlt {
 namespace {
 
-Text g(const std::string& utf8) {
-    return codepage::utf8_to_gbk(utf8);
-}
-std::string u8(const Text& gbk) {
-    return codepage::gbk_to_utf8(gbk);
-}
+using xlt::test::G;
+using xlt::test::U;
 
 enum Kind { kAny, kInteger, kDate, kMobile, kIp, kIpPort };
 
@@ -67,20 +64,20 @@ TEST(GeneratedExpressionTest, MatchesItsOwnSampleAndCapturesTheTargetsInOrder) {
     for (const Sample& s : samples) {
         std::vector<TargetEntry> rows;
         for (const auto& [target, kind] : s.rows) {
-            rows.push_back({g(target), Text(kAttributeKinds[kind].name)});
+            rows.push_back({G(target), Text(kAttributeKinds[kind].name)});
         }
-        const Text expression = generate_expression(g(s.text), rows, true);
-        SCOPED_TRACE("sample: " + s.text + "\nexpression: " + u8(expression));
+        const Text expression = generate_expression(G(s.text), rows, true);
+        SCOPED_TRACE("sample: " + s.text + "\nexpression: " + U(expression));
 
         // The match run's options as the window opens: ignore-case, not multi-line,
         // global, with quote substitution.
         RegexObject re;
-        ASSERT_TRUE(re.create(expression, g(s.text), false, false, true, true));
+        ASSERT_TRUE(re.create(expression, G(s.text), false, false, true, true));
         ASSERT_GE(re.match_count(), 1);
         std::vector<std::string> captured;
         for (int i = 1; i <= re.match_count(); ++i) {
             for (int k = 1; k <= re.sub_match_count(); ++k) {
-                captured.push_back(u8(re.sub_match_text(i, k)));
+                captured.push_back(U(re.sub_match_text(i, k)));
             }
         }
         EXPECT_EQ(captured, occurrences_in_order(s));

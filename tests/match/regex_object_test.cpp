@@ -7,17 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "support/gbk.h"
+#include "text/codepage.h"
 
 namespace xlt {
 namespace {
 
-Text g(const std::string& utf8) {
-    return codepage::utf8_to_gbk(utf8);
-}
-std::string u8(const Text& gbk) {
-    return codepage::gbk_to_utf8(gbk);
-}
+using xlt::test::G;
+using xlt::test::U;
 
 struct Options {
     bool case_sensitive = false;
@@ -29,15 +26,15 @@ struct Options {
 // Every match as "[text|group1|group2]" (in UTF-8), or "FAILED" when create fails.
 std::string render(const std::string& pattern, const std::string& source, Options o) {
     RegexObject re;
-    if (!re.create(g(pattern), g(source), o.case_sensitive, o.multiline, o.global_search,
+    if (!re.create(G(pattern), G(source), o.case_sensitive, o.multiline, o.global_search,
                    o.quotes)) {
         return "FAILED";
     }
     std::string out;
     for (int i = 1; i <= re.match_count(); ++i) {
-        out += "[" + u8(re.match_text(i));
+        out += "[" + U(re.match_text(i));
         for (int k = 1; k <= re.sub_match_count(); ++k) {
-            out += "|" + u8(re.sub_match_text(i, k));
+            out += "|" + U(re.sub_match_text(i, k));
         }
         out += "]";
     }
@@ -132,9 +129,9 @@ TEST(RegexObjectTest, IndexesCountFromOneAndOutOfRangeGivesEmpty) {
 // original is gone (ASan would see a read of freed memory); a new create replaces them.
 TEST(RegexObjectTest, CopiesAndMovesKeepTheMatches) {
     // Plain GBK for the direct engine; a lone euro byte leaves it to the general one.
-    for (const Text& source : {g("价12元，共3元"), g("价12元，共3元") + "\x80"}) {
+    for (const Text& source : {G("价12元，共3元"), G("价12元，共3元") + "\x80"}) {
         auto original = std::make_unique<RegexObject>();
-        ASSERT_TRUE(original->create(g("(\\d+)元"), source));
+        ASSERT_TRUE(original->create(G("(\\d+)元"), source));
         const RegexObject copy = *original;
         const RegexObject moved_to = std::move(*original);
         RegexObject moved_from = std::move(*original);
@@ -147,24 +144,24 @@ TEST(RegexObjectTest, CopiesAndMovesKeepTheMatches) {
         moved_from.create("x", "y");
         EXPECT_EQ(moved_from.match_count(), 0);
         EXPECT_EQ(moved_from.match_text(1), "");
-        EXPECT_EQ(copy.match_text(1), g("12元"));
+        EXPECT_EQ(copy.match_text(1), G("12元"));
     }
 }
 
 TEST(RegexObjectTest, QuoteSubstitutionShowsInThePattern) {
     RegexObject re;
-    ASSERT_TRUE(re.create(g("a#引号b#引号"), "", false, true, true, true));
+    ASSERT_TRUE(re.create(G("a#引号b#引号"), "", false, true, true, true));
     EXPECT_EQ(re.current_pattern(), "a\"b\"");
-    ASSERT_TRUE(re.create(g("a#引号"), "", false, true, true, false));
-    EXPECT_EQ(re.current_pattern(), g("a#引号"));
+    ASSERT_TRUE(re.create(G("a#引号"), "", false, true, true, false));
+    EXPECT_EQ(re.current_pattern(), G("a#引号"));
 }
 
 TEST(RegexObjectTest, ReplaceWorksOnTheKeptSource) {
     RegexObject re;
-    ASSERT_TRUE(re.create(g("(\\d+)元"), g("价12元，共3元")));
-    EXPECT_EQ(u8(re.replace(g("$1块"))), "价12块，共3块");
-    ASSERT_TRUE(re.create(g("(\\d+)元"), g("价12元，共3元"), false, true, false));
-    EXPECT_EQ(u8(re.replace("[$&]")), "价[12元]，共3元");
+    ASSERT_TRUE(re.create(G("(\\d+)元"), G("价12元，共3元")));
+    EXPECT_EQ(U(re.replace(G("$1块"))), "价12块，共3块");
+    ASSERT_TRUE(re.create(G("(\\d+)元"), G("价12元，共3元"), false, true, false));
+    EXPECT_EQ(U(re.replace("[$&]")), "价[12元]，共3元");
     // The source is kept even when the pattern is invalid, but replace gives nothing.
     EXPECT_FALSE(re.create("(", "abc"));
     EXPECT_EQ(re.replace("x"), "");
@@ -190,8 +187,8 @@ TEST(RegexObjectTest, SourcesEitherEngineTakesReadBackAlike) {
         }
         RegexObject plain;
         RegexObject general;
-        ASSERT_TRUE(plain.create(g(pattern), g(source)));
-        ASSERT_TRUE(general.create(g(pattern), g(source) + "\n\x80"));
+        ASSERT_TRUE(plain.create(G(pattern), G(source)));
+        ASSERT_TRUE(general.create(G(pattern), G(source) + "\n\x80"));
         ASSERT_EQ(plain.match_count(), general.match_count()) << pattern;
         ASSERT_EQ(plain.sub_match_count(), general.sub_match_count()) << pattern;
         for (int i = 0; i <= plain.match_count() + 1; ++i) {
@@ -209,7 +206,7 @@ TEST(RegexObjectTest, SourcesEitherEngineTakesReadBackAlike) {
 TEST(RegexObjectTest, ASourceEndsAtItsFirstNul) {
     std::string page;
     while (page.size() < 1'200'000) {
-        page += g("<tr><td>苹果</td><td>12</td></tr>\n");
+        page += G("<tr><td>苹果</td><td>12</td></tr>\n");
     }
     const std::string nul(1, '\0');
     struct Case {
@@ -217,10 +214,10 @@ TEST(RegexObjectTest, ASourceEndsAtItsFirstNul) {
         std::string source;
     };
     const std::vector<Case> cases = {
-        {"small", g("<td>甲</td>") + nul + g("<td>乙</td>")},
+        {"small", G("<td>甲</td>") + nul + G("<td>乙</td>")},
         {"large, NUL near the start", page.substr(0, 100) + nul + page},
         {"large, NUL in the middle", page.substr(0, 600'000) + nul + page},
-        {"large, NUL near the end", page + nul + g("<td>乙</td>")},
+        {"large, NUL near the end", page + nul + G("<td>乙</td>")},
         {"large, two NULs", page.substr(0, 300'000) + nul + page.substr(0, 500'000) + nul + page},
         {"not plain before the NUL", page.substr(0, 1000) + "\xFF" + nul + page},
         {"not plain after the NUL", page.substr(0, 1000) + nul + "\xFF" + page},
@@ -229,8 +226,8 @@ TEST(RegexObjectTest, ASourceEndsAtItsFirstNul) {
         const std::string before = c.source.substr(0, c.source.find('\0'));
         RegexObject whole;
         RegexObject prefix;
-        ASSERT_TRUE(whole.create(g("<td>(.*?)</td>"), c.source)) << c.label;
-        ASSERT_TRUE(prefix.create(g("<td>(.*?)</td>"), before)) << c.label;
+        ASSERT_TRUE(whole.create(G("<td>(.*?)</td>"), c.source)) << c.label;
+        ASSERT_TRUE(prefix.create(G("<td>(.*?)</td>"), before)) << c.label;
         ASSERT_EQ(whole.match_count(), prefix.match_count()) << c.label;
         const int last = whole.match_count();
         EXPECT_EQ(whole.match_text(last), prefix.match_text(last)) << c.label;

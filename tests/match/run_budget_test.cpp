@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "match/regex_object.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace xlt {
 namespace {

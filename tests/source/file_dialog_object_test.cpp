@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "support/gbk.h"
+#include "text/codepage.h"
 
 namespace xlt::source {
 namespace {
 
+using xlt::test::G;
+
 using namespace std::string_literals;
 namespace fd = file_dialog;
 
-Text gbk(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
-}
-
-const Text kStartupFilter = gbk("文本文件（TXT,HTM,HTML）|*.txt;*.htm;*.html|所有文件(*.*)|*.*");
+const Text kStartupFilter = G("文本文件（TXT,HTM,HTML）|*.txt;*.htm;*.html|所有文件(*.*)|*.*");
 
 // Registers a handler that records each request and gives the scripted answers in turn
 // (then "cancelled"); the previous handler comes back at the end of the test.
@@ -75,12 +74,12 @@ struct FilterCase {
 TEST(FileDialogObjectTest, FilterConversion) {
     const std::vector<FilterCase> cases = {
         {"spaces inside descriptions go", "Text files | *.txt", "Textfiles\0*.txt\0\0"s},
-        {"full-width space", gbk("文本　文件|*.txt"), gbk("文本文件") + "\0*.txt\0\0"s},
+        {"full-width space", G("文本　文件|*.txt"), G("文本文件") + "\0*.txt\0\0"s},
         // 亅 is 81 7C: its second byte is "|" and is split like any other
         {"second byte 0x7C", "\x81\x7C|*.a", "\x81\0\0*.a\0\0"s},
         {"empty", "", "\0\0"s},
         {"startup filter", kStartupFilter,
-         gbk("文本文件（TXT,HTM,HTML）") + "\0*.txt;*.htm;*.html\0"s + gbk("所有文件(*.*)") +
+         G("文本文件（TXT,HTM,HTML）") + "\0*.txt;*.htm;*.html\0"s + G("所有文件(*.*)") +
              "\0*.*\0\0"s},
     };
     for (const auto& c : cases) {
@@ -114,16 +113,16 @@ TEST(FileDialogObjectTest, StartupDialogRequest) {
     ScriptedDialog platform({});
     FileDialogObject dialog = startup_dialog();
     Text names;
-    EXPECT_FALSE(dialog.show_dialog(42, kOpenDialog, names, gbk("从文本导入")));
+    EXPECT_FALSE(dialog.show_dialog(42, kOpenDialog, names, G("从文本导入")));
     ASSERT_EQ(platform.requests.size(), 1u);
     const fd::Request& r = platform.requests[0];
     EXPECT_EQ(r.kind, fd::Kind::Open);
     EXPECT_EQ(r.owner, 42u);
-    EXPECT_EQ(r.title, gbk("从文本导入"));
+    EXPECT_EQ(r.title, G("从文本导入"));
     ASSERT_EQ(r.filters.size(), 2u);
-    EXPECT_EQ(r.filters[0].description, gbk("文本文件（TXT,HTM,HTML）"));
+    EXPECT_EQ(r.filters[0].description, G("文本文件（TXT,HTM,HTML）"));
     EXPECT_EQ(r.filters[0].patterns, "*.txt;*.htm;*.html");
-    EXPECT_EQ(r.filters[1].description, gbk("所有文件(*.*)"));
+    EXPECT_EQ(r.filters[1].description, G("所有文件(*.*)"));
     EXPECT_EQ(r.filters[1].patterns, "*.*");
     EXPECT_EQ(r.selected_filter, 1);
     EXPECT_EQ(r.initial_folder, "/home/u/Desktop/");
@@ -199,10 +198,7 @@ TEST(FileDialogObjectTest, ChosenPathsBecomeOneText) {
          {"/srv/x/a.txt", "/srv/y/b.txt", "/srv/b.txt"},
          "/srv/x/a.txt;/srv/y/b.txt;/srv/b.txt"},
         {"only the first without multiple selection", false, {"/a.txt", "/b.txt"}, "/a.txt"},
-        {"GBK names",
-         true,
-         {gbk("/文档/甲.txt"), gbk("/文档/乙.txt")},
-         gbk("/文档/甲.txt;/文档/乙.txt")},
+        {"GBK names", true, {G("/文档/甲.txt"), G("/文档/乙.txt")}, G("/文档/甲.txt;/文档/乙.txt")},
     };
     for (const auto& c : cases) {
         ScriptedDialog platform({chose(c.paths)});

@@ -10,40 +10,39 @@
 #include <string>
 #include <vector>
 
-#include "../platform/http_test_server.h"
-#include "platform/codepage.h"
+#include "support/gbk.h"
+#include "support/http_test_server.h"
+#include "text/codepage.h"
 
 namespace xlt::source {
 namespace {
+
+using xlt::test::G;
 
 using namespace std::string_literals;
 using xlt::testing::TestHttpServer;
 namespace fs = std::filesystem;
 
-Text gbk(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
-}
-
 const std::string kUtf8Page = "<b>\xE4\xB8\xAD\xE6\x96\x87</b>";  // 中文
 const std::string kGbkPage = "<b>\xD6\xD0\xCE\xC4</b>";
 
 TEST(SourceLoadingTest, CommandTextsAreGbk) {
-    EXPECT_EQ(read_file_failed_text(), gbk("读取文件失败"));
-    EXPECT_EQ(read_page_failed_text(), gbk("读取网页失败"));
-    EXPECT_EQ(address_prompt(), gbk("请输入HTTP:") + "\\\\" + gbk("开头的网站地址"));
-    EXPECT_EQ(page_encoding_question(), gbk("是=UTF_8编码") + "\r\n" + gbk("否=GBK_编码"));
+    EXPECT_EQ(read_file_failed_text(), G("读取文件失败"));
+    EXPECT_EQ(read_page_failed_text(), G("读取网页失败"));
+    EXPECT_EQ(address_prompt(), G("请输入HTTP:") + "\\\\" + G("开头的网站地址"));
+    EXPECT_EQ(page_encoding_question(), G("是=UTF_8编码") + "\r\n" + G("否=GBK_编码"));
 }
 
 TEST(SourceLoadingTest, LoadMessages) {
-    EXPECT_EQ(reading_page_text(0), gbk("正在读取网页… 已读 0 B"));
-    EXPECT_EQ(reading_page_text(1258291), gbk("正在读取网页… 已读 1.2 MB"));
-    EXPECT_EQ(reading_file_text(3500), gbk("正在读取文件… 已读 3.4 KB"));
-    EXPECT_EQ(file_loaded_text(gbk("中文ab")), gbk("读取文件成功：4 个字符"));
-    EXPECT_EQ(page_loaded_text("abc", 200), gbk("读取网页成功：3 个字符"));
-    EXPECT_EQ(page_loaded_text("abc", 404), gbk("读取网页成功（HTTP 404）：3 个字符"));
-    EXPECT_EQ(page_loaded_text("", 500), gbk("读取网页成功（HTTP 500）：0 个字符"));
-    EXPECT_EQ(file_cancelled_text(), gbk("已取消读取文件"));
-    EXPECT_EQ(page_cancelled_text(), gbk("已取消读取网页"));
+    EXPECT_EQ(reading_page_text(0), G("正在读取网页… 已读 0 B"));
+    EXPECT_EQ(reading_page_text(1258291), G("正在读取网页… 已读 1.2 MB"));
+    EXPECT_EQ(reading_file_text(3500), G("正在读取文件… 已读 3.4 KB"));
+    EXPECT_EQ(file_loaded_text(G("中文ab")), G("读取文件成功：4 个字符"));
+    EXPECT_EQ(page_loaded_text("abc", 200), G("读取网页成功：3 个字符"));
+    EXPECT_EQ(page_loaded_text("abc", 404), G("读取网页成功（HTTP 404）：3 个字符"));
+    EXPECT_EQ(page_loaded_text("", 500), G("读取网页成功（HTTP 500）：0 个字符"));
+    EXPECT_EQ(file_cancelled_text(), G("已取消读取文件"));
+    EXPECT_EQ(page_cancelled_text(), G("已取消读取网页"));
 }
 
 // UTF-8 files (with a byte-order mark, or valid with a multi-byte sequence) are
@@ -54,8 +53,8 @@ TEST(SourceLoadingTest, FileTextDetectsUtf8) {
         Text text;
     };
     const std::vector<Case> cases = {
-        {"UTF-8", kUtf8Page + "\r\n", gbk("<b>中文</b>\r\n")},
-        {"UTF-8 with BOM", "\xEF\xBB\xBF" + kUtf8Page, gbk("<b>中文</b>")},
+        {"UTF-8", kUtf8Page + "\r\n", G("<b>中文</b>\r\n")},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + kUtf8Page, G("<b>中文</b>")},
         {"BOM, ASCII only",
          "\xEF\xBB\xBF"
          "abc",
@@ -63,8 +62,8 @@ TEST(SourceLoadingTest, FileTextDetectsUtf8) {
         {"BOM alone", "\xEF\xBB\xBF", ""},
         {"GBK", kGbkPage, kGbkPage},
         {"ASCII", "plain", "plain"},
-        {"UTF-8 cut at 0x1A", "\xE4\xB8\xAD\x1A\xE6\x96\x87", gbk("中")},
-        {"UTF-8 cut at NUL", "\xE4\xB8\xAD"s + '\0' + "x", gbk("中")},
+        {"UTF-8 cut at 0x1A", "\xE4\xB8\xAD\x1A\xE6\x96\x87", G("中")},
+        {"UTF-8 cut at NUL", "\xE4\xB8\xAD"s + '\0' + "x", G("中")},
         {"character GBK lacks",
          "a\xE0\xB8\x81"
          "b",
@@ -129,7 +128,7 @@ struct FileCase {
 TEST(SourceLoadingTest, ReadsFilesAsGbkText) {
     TempDir dir;
     const std::vector<FileCase> cases = {
-        {"utf8.txt", kUtf8Page + "\r\n", gbk("<b>中文</b>\r\n")},  // converted
+        {"utf8.txt", kUtf8Page + "\r\n", G("<b>中文</b>\r\n")},  // converted
         {"eof-mark.txt",
          "abc\x1A"
          "def",
@@ -186,7 +185,7 @@ TEST(SourceLoadingTest, SourceDialogIsConfiguredAndShown) {
     FileDialogObject dialog;
     configure_source_dialog(dialog, "/home/u/Desktop");
     EXPECT_EQ(choose_source_file(dialog, 0), "/tmp/a.txt");
-    EXPECT_EQ(seen_title, gbk("从文本导入"));
+    EXPECT_EQ(seen_title, G("从文本导入"));
     EXPECT_EQ(seen_folder, "/home/u/Desktop/");
     file_dialog::set_handler(nullptr);
     EXPECT_EQ(choose_source_file(dialog, 0), std::nullopt);  // cancelled
@@ -272,8 +271,8 @@ TEST(SourceLoadingTest, PageTextDropsTheLeadingByteOrderMark) {
         Text expected;
     };
     const std::vector<Case> cases = {
-        {"\xEF\xBB\xBF<p>\xE4\xB8\xAD</p>", gbk("<p>中</p>")},
-        {"<p>\xE4\xB8\xAD</p>", gbk("<p>中</p>")},
+        {"\xEF\xBB\xBF<p>\xE4\xB8\xAD</p>", G("<p>中</p>")},
+        {"<p>\xE4\xB8\xAD</p>", G("<p>中</p>")},
         {"a\xEF\xBB\xBF"
          "b",
          "a?b"},

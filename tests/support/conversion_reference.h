@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/printing.h"
 #include "text/gbk_convert.h"
 
 namespace xlt::icu_reference {
@@ -121,21 +122,15 @@ inline bool is_well_formed_gbk(std::string_view bytes) {
     return ok;
 }
 
-inline std::string hex(std::string_view bytes) {
-    std::string out;
-    char buffer[4];
-    for (const char c : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(c));
-        out += buffer;
-    }
-    return out;
-}
+using test::hex;
 
+// Every unit as four hex digits, e.g. "0061 4e2d".
 inline std::string hex(std::u16string_view units) {
     std::string out;
-    char buffer[6];
+    char buffer[8];
     for (const char16_t u : units) {
-        std::snprintf(buffer, sizeof buffer, "%04X ", static_cast<unsigned>(u));
+        std::snprintf(buffer, sizeof buffer, out.empty() ? "%04x" : " %04x",
+                      static_cast<unsigned>(u));
         out += buffer;
     }
     return out;

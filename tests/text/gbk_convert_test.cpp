@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/conversion_reference.h"
+#include "support/conversion_reference.h"
 
 namespace xlt::convert {
 namespace {

@@ -1,0 +1,490 @@
+#include "regex/vbscript_regexp.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <unordered_map>
+
+#include "regex/direct/gbk_matcher.h"
+#include "regex/syntax/regexp_translate.h"
+
+namespace xlt {
+namespace {
+
+constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
+
+// Bounds of one run. PCRE2 counts its match limit afresh at every start position and
+// can't be stopped inside a call, so a search is made in calls that may each start a
+// match only within a stretch of positions, and the run's budget is looked at between
+// calls. The stretch and the limit of each position go together, so that one call does
+// at most about kCallSteps steps: a stretch that runs into the limit is tried again one
+// position at a time. A position alone first gets kPositionSteps, then up to four times
+// as many again, as long as a call would take at most kMaxCallSeconds at the rate the
+// last one went (a cancel is never kept waiting longer). A position that needs more
+// ends the run as backtracking too much. A step costs 5 to 20 ns. Heap and JIT stack
+// limits leave room for a repeat over a few million units.
+constexpr std::uint32_t kPositionSteps = 4'000'000;
+constexpr std::uint32_t kCallSteps = 2'000'000;
+constexpr double kMaxCallSeconds = 0.12;
+constexpr std::size_t kMaxStretch = 1024;
+// Calls that found a match before the budget is looked at again (each ended at most
+// kCallSteps steps after the last look).
+constexpr int kCallsBetweenChecks = 8;
+constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
+constexpr std::size_t kJitStackStart = 64 * 1024;
+constexpr std::size_t kJitStackMax = 256 * 1024 * 1024;
+
+struct CompileContextDeleter {
+    void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
+};
+struct CodeDeleter {
+    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+struct MatchContextDeleter {
+    void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
+};
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
+};
+struct JitStackDeleter {
+    void operator()(pcre2_jit_stack* s) const { pcre2_jit_stack_free(s); }
+};
+
+// Buffers of released collections, kept for the next one on the same thread (at most
+// one of each, the largest below a cap).
+constexpr std::size_t kSpareCapUnits = 64 * 1024 * 1024;
+struct SpareBuffers {
+    std::u16string subject;
+    std::vector<std::uint32_t> offsets;
+};
+thread_local SpareBuffers spare;
+
+std::string error_text(int code) {
+    PCRE2_UCHAR buffer[256];
+    const int n = pcre2_get_error_message(code, buffer, 256);
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += static_cast<char>(buffer[i] < 0x80 ? buffer[i] : '?');
+    }
+    return out;
+}
+
+// How many iterations of a tallied loop (a "c" callout) ended where, by the loop's
+// hidden group, where the loop started and where the iteration ended. Read back only
+// along the path being tried: every iteration moves, so what was written for a place
+// since this path's last iteration ended there lies deeper in the search, past it.
+struct RepeatTallies {
+    PCRE2_SIZE start_match = PCRE2_UNSET;  // a new start position forgets the rest
+    std::vector<std::unordered_map<std::uint64_t, std::uint32_t>> by_loop;
+
+    std::unordered_map<std::uint64_t, std::uint32_t>& loop(std::uint64_t group) {
+        if (by_loop.size() <= group) {
+            by_loop.resize(group + 1);
+        }
+        return by_loop[group];
+    }
+};
+
+// The string callouts of repeats (see regexp_translate.h).
+int check_repeat(pcre2_callout_block* block, void* data) {
+    if (block->callout_string == nullptr || block->callout_string_length == 0) {
+        return 0;
+    }
+    const PCRE2_SPTR text = block->callout_string;
+    const char16_t kind = text[0];
+    std::uint64_t numbers[3] = {0, 0, 0};
+    std::size_t n = 0;
+    for (PCRE2_SIZE i = kind >= 'a' && kind <= 'z' ? 1 : 0; i < block->callout_string_length; ++i) {
+        if (text[i] == ',') {
+            n = std::min<std::size_t>(n + 1, 2);
+        } else {
+            numbers[n] = numbers[n] * 10 + (text[i] - '0');
+        }
+    }
+    const auto set_at = [&](std::uint64_t group) {
+        return group < block->capture_top ? block->offset_vector[2 * group] : PCRE2_UNSET;
+    };
+    const PCRE2_SIZE from = set_at(numbers[0]);
+    if (from == PCRE2_UNSET) {
+        return 0;
+    }
+    const PCRE2_SIZE here = block->current_position;
+    if (kind == 'u' || kind == 'l') {
+        const std::uint64_t width = numbers[1] == 0 ? 1 : numbers[1];
+        const std::uint64_t count = (here - from) / width;
+        return (kind == 'u' ? count > numbers[2] : count < numbers[2]) ? 1 : 0;
+    }
+    if (kind == 'c' || kind == 'd') {
+        auto& tallies = *static_cast<RepeatTallies*>(data);
+        if (tallies.start_match != block->start_match) {
+            tallies.start_match = block->start_match;
+            tallies.by_loop.clear();
+        }
+        auto& ended = tallies.loop(numbers[0]);
+        const auto count_at = [&](PCRE2_SIZE at) -> std::uint64_t {
+            if (at == from) {
+                return 0;
+            }
+            const auto it = ended.find((std::uint64_t{from} << 32) | at);
+            return it == ended.end() ? 0 : it->second;
+        };
+        if (kind == 'd') {
+            return count_at(here) < numbers[2] ? 1 : 0;
+        }
+        const PCRE2_SIZE started = set_at(numbers[1]);
+        if (started == PCRE2_UNSET || started == here) {
+            return 1;
+        }
+        const std::uint64_t count = count_at(started) + 1;
+        if (count > numbers[2]) {
+            return 1;
+        }
+        ended[(std::uint64_t{from} << 32) | here] = static_cast<std::uint32_t>(count);
+        return 0;
+    }
+    return from == here ? 1 : 0;
+}
+
+}  // namespace
+
+struct RegExp::Compiled {
+    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    std::uint32_t groups = 0;
+    bool jit = false;        // compiled to machine code: matched through the JIT's own entry
+    bool jit_tried = false;  // done on the first run: callers that match GBK text
+                             // directly may never need it
+    std::string error;
+    std::unique_ptr<gbk::DirectMatcher> direct;
+    // With hidden groups: PCRE2's count and each user group's numbers (see Translation).
+    std::uint32_t pcre_groups = 0;
+    std::vector<std::vector<std::uint32_t>> slots;
+    bool fold_subject = false;
+};
+
+std::u16string_view RegExpMatch::value() const {
+    return std::u16string_view(*subject_).substr(offsets_[0], offsets_[1] - offsets_[0]);
+}
+
+bool RegExpMatch::sub_match_taken_part(std::size_t index) const {
+    return index < groups_ && offsets_[2 + 2 * index] != kUnset;
+}
+
+std::u16string_view RegExpMatch::sub_match(std::size_t index) const {
+    if (!sub_match_taken_part(index)) {
+        return {};
+    }
+    const std::uint32_t start = offsets_[2 + 2 * index];
+    const std::uint32_t end = offsets_[3 + 2 * index];
+    return std::u16string_view(*subject_).substr(start, end - start);
+}
+
+RegExpMatches::~RegExpMatches() {
+    if (subject_.capacity() > spare.subject.capacity() && subject_.capacity() <= kSpareCapUnits) {
+        spare.subject = std::move(subject_);
+    }
+    if (offsets_.capacity() > spare.offsets.capacity() && offsets_.capacity() <= kSpareCapUnits) {
+        spare.offsets = std::move(offsets_);
+    }
+}
+
+std::u16string RegExpMatches::spare_subject_buffer() {
+    std::u16string buffer = std::move(spare.subject);
+    spare.subject = std::u16string();
+    buffer.clear();
+    return buffer;
+}
+
+RegExp::RegExp() = default;
+RegExp::~RegExp() = default;
+
+void RegExp::set_pattern(std::u16string_view pattern) {
+    pattern_.assign(pattern);
+    compiled_.reset();
+}
+
+void RegExp::set_ignore_case(bool on) {
+    if (on != ignore_case_) {
+        ignore_case_ = on;
+        compiled_.reset();
+    }
+}
+
+void RegExp::set_multiline(bool on) {
+    if (on != multiline_) {
+        multiline_ = on;
+        compiled_.reset();
+    }
+}
+
+const RegExp::Compiled* RegExp::compiled() const {
+    if (compiled_) {
+        return compiled_.get();
+    }
+    compiled_ = std::make_unique<Compiled>();
+    Compiled& c = *compiled_;
+    regexp::Translation t = regexp::translate(pattern_, ignore_case_, multiline_);
+    if (!t.ok) {
+        c.error = t.error;
+        return compiled_.get();
+    }
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
+        pcre2_compile_context_create(nullptr));
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);  // "." stops at LF only
+    const std::uint32_t options = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
+                                  PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT |
+                                  (ignore_case_ ? PCRE2_CASELESS : 0);
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
+                               options, &code, &offset, context.get()));
+    if (!c.code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
+        // Repeats that fit one by one but not together: all of them as loops.
+        t = regexp::translate(pattern_, ignore_case_, multiline_, regexp::kSmallCopyLimit);
+        c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
+                                   options, &code, &offset, context.get()));
+    }
+    if (!c.code) {
+        c.error = error_text(code);
+        return compiled_.get();
+    }
+    c.groups = t.groups;
+    c.pcre_groups = t.slots.empty() ? t.groups : t.pcre_groups;
+    c.slots = t.slots;
+    c.fold_subject = t.fold_subject;
+    if (t.simple) {
+        c.direct = gbk::DirectMatcher::build(*t.simple, t.groups);
+    }
+    return compiled_.get();
+}
+
+bool RegExp::is_valid() const {
+    return compiled()->code != nullptr;
+}
+
+std::string RegExp::error() const {
+    return compiled()->error;
+}
+
+const gbk::DirectMatcher* RegExp::direct_matcher() const {
+    return compiled()->direct.get();
+}
+
+RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
+                     const RunBudget& budget) const {
+    compiled();
+    Compiled* c = compiled_.get();
+    if (!c->code) {
+        return RunError::syntax;
+    }
+    if (subject.size() >= kUnset) {
+        return RunError::limit;
+    }
+    if (budget.spent()) {
+        return budget.stop_reason();
+    }
+    if (!c->jit_tried) {
+        // Without the JIT (not built in, or out of memory) the interpreter runs instead.
+        c->jit = pcre2_jit_compile(c->code.get(), PCRE2_JIT_COMPLETE) == 0;
+        c->jit_tried = true;
+    }
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(
+        pcre2_match_context_create(nullptr));
+    pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack(
+        pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (stack) {
+        pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+    }
+    RepeatTallies tallies;
+    if (!c->slots.empty()) {
+        pcre2_set_callout(context.get(), check_repeat, &tallies);
+    }
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create(c->pcre_groups + 1, nullptr));
+    if (!data) {
+        return RunError::limit;
+    }
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    const std::size_t pairs = c->groups + 1;
+    into.groups_ = c->groups;
+    if (into.offsets_.capacity() < spare.offsets.capacity()) {
+        into.offsets_.swap(spare.offsets);
+    }
+    into.offsets_.clear();
+    std::u16string folded;
+    if (c->fold_subject) {
+        folded = subject;
+        for (char16_t& unit : folded) {
+            unit = regexp::case_representative(unit);
+        }
+    }
+    const auto* units =
+        reinterpret_cast<PCRE2_SPTR>(c->fold_subject ? folded.data() : subject.data());
+    const std::size_t n = subject.size();
+    std::size_t stretch = kMaxStretch;
+    std::uint32_t position_steps = kPositionSteps;
+    int unchecked_calls = 0;
+    std::size_t start = 0;
+    auto fail = [&](RunError why) {
+        into.offsets_.clear();
+        return why;
+    };
+    while (start <= n) {
+        if (budget.known_spent() || ++unchecked_calls >= kCallsBetweenChecks) {
+            unchecked_calls = 0;
+            if (budget.spent()) {
+                return fail(budget.stop_reason());
+            }
+        }
+        const std::size_t last_start = n - start < stretch ? n : start + stretch - 1;
+        pcre2_set_offset_limit(context.get(), last_start);
+        pcre2_set_match_limit(
+            context.get(),
+            stretch == 1 ? position_steps : static_cast<std::uint32_t>(kCallSteps / stretch));
+        // An attempt cut short by the step limit may have left tallies for its start.
+        tallies.start_match = PCRE2_UNSET;
+        tallies.by_loop.clear();
+        const auto call_start = std::chrono::steady_clock::now();
+        const int rc =
+            c->jit ? pcre2_jit_match(c->code.get(), units, n, start, 0, data.get(), context.get())
+                   : pcre2_match(c->code.get(), units, n, start, 0, data.get(), context.get());
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (last_start >= n) {
+                break;
+            }
+            start = last_start + 1;  // no match starts in the stretch
+            stretch = std::min(stretch * 2, kMaxStretch);
+            unchecked_calls = kCallsBetweenChecks;  // a stretch may have cost a call's worth
+            continue;
+        }
+        if (rc == PCRE2_ERROR_MATCHLIMIT) {
+            if (stretch == 1) {
+                // Again with more steps if a call with them stays short enough.
+                const double took = std::max(
+                    1e-6,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - call_start)
+                        .count());
+                const std::uint64_t more = std::min<std::uint64_t>(
+                    {std::uint64_t{position_steps} * 4,
+                     static_cast<std::uint64_t>(position_steps / took * kMaxCallSeconds),
+                     std::numeric_limits<std::uint32_t>::max()});
+                if (more <= position_steps) {
+                    return fail(RunError::timeout);  // one position backtracks too much
+                }
+                position_steps = static_cast<std::uint32_t>(more);
+                unchecked_calls = kCallsBetweenChecks;
+                continue;
+            }
+            stretch = 1;  // again from the same start, one position with the full limit
+            unchecked_calls = kCallsBetweenChecks;
+            continue;
+        }
+        if (rc < 0) {
+            return fail(RunError::limit);  // heap limit, JIT stack or memory
+        }
+        for (std::size_t k = 0; k < pairs; ++k) {
+            std::size_t from = k;
+            if (k != 0 && !c->slots.empty()) {
+                // The copy of the group set last.
+                const std::vector<std::uint32_t>& slots = c->slots[k];
+                from = slots.front();
+                for (std::size_t i = slots.size(); i-- > 0;) {
+                    if (static_cast<int>(slots[i]) < rc && ovector[2 * slots[i]] != PCRE2_UNSET) {
+                        from = slots[i];
+                        break;
+                    }
+                }
+            }
+            const bool set = static_cast<int>(from) < rc && ovector[2 * from] != PCRE2_UNSET;
+            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from]) : kUnset);
+            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from + 1])
+                                        : kUnset);
+        }
+        if (!global_) {
+            break;
+        }
+        start = ovector[1] == ovector[0] ? ovector[1] + 1 : ovector[1];
+        stretch = std::min(stretch * 2, kMaxStretch);
+    }
+    return RunError::none;
+}
+
+std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject,
+                                                     const RunBudget& budget, RunError* why) const {
+    auto matches = std::make_shared<RegExpMatches>();
+    matches->subject_ = std::move(subject);
+    const RunError error = run(matches->subject_, *matches, budget);
+    if (why) {
+        *why = error;
+    }
+    if (error != RunError::none) {
+        return nullptr;
+    }
+    return matches;
+}
+
+std::optional<std::u16string> RegExp::replace(std::u16string_view source,
+                                              std::u16string_view replacement,
+                                              const RunBudget& budget, RunError* why) const {
+    RegExpMatches matches;
+    matches.subject_.assign(source);
+    const RunError error = run(matches.subject_, matches, budget);
+    if (why) {
+        *why = error;
+    }
+    if (error != RunError::none) {
+        return std::nullopt;
+    }
+    const std::u16string_view subject = matches.subject_;
+    const std::size_t groups = matches.group_count();
+    std::u16string out;
+    out.reserve(subject.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < matches.count(); ++i) {
+        const RegExpMatch m = matches.item(i);
+        out.append(subject.substr(copied, m.first_index() - copied));
+        for (std::size_t k = 0; k < replacement.size(); ++k) {
+            const char16_t c = replacement[k];
+            const char16_t next = k + 1 < replacement.size() ? replacement[k + 1] : 0;
+            if (c != '$' || k + 1 == replacement.size()) {
+                out += c;
+            } else if (next == '$') {
+                out += u'$';
+                ++k;
+            } else if (next == '&') {
+                out.append(m.value());
+                ++k;
+            } else if (next == '`') {
+                out.append(subject.substr(0, m.first_index()));
+                ++k;
+            } else if (next == '\'') {
+                out.append(subject.substr(m.first_index() + m.length()));
+                ++k;
+            } else if (next >= '0' && next <= '9') {
+                // Two digits when they name a group, else one digit when it does.
+                const std::size_t n = next - '0';
+                const char16_t after = k + 2 < replacement.size() ? replacement[k + 2] : 0;
+                if (after >= '0' && after <= '9' && n * 10 + (after - '0') >= 1 &&
+                    n * 10 + (after - '0') <= groups) {
+                    out.append(m.sub_match(n * 10 + (after - '0') - 1));
+                    k += 2;
+                } else if (n >= 1 && n <= groups) {
+                    out.append(m.sub_match(n - 1));
+                    k += 1;
+                } else {
+                    out += c;
+                }
+            } else {
+                out += c;
+            }
+        }
+        copied = m.first_index() + m.length();
+    }
+    out.append(subject.substr(copied));
+    return out;
+}
+
+}  // namespace xlt
