@@ -1,6 +1,8 @@
 // Loading a 5 MB source text: the share of each step of "网络URL" and "本地文件" (HTTP
 // GET over loopback, body to GBK text, file read), each beside a plain peer measured in
-// the same run (a byte copy, the direct code-page conversion, an ifstream read).
+// the same run (a byte copy, ICU's conversion, an ifstream read). Then every conversion
+// the program makes, both ways between GBK and UTF-8 and UTF-16, on that mostly ASCII
+// page and on bench_match's mostly Chinese one, beside ICU's conversion.
 // Run: build/bench/bench_source
 #include <algorithm>
 #include <chrono>
@@ -12,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "match_workloads.h"
 #include "source/source_loading.h"
+#include "support/conversion_reference.h"
 #include "support/http_test_server.h"
 #include "sys/http.h"
 #include "text/codepage.h"
+#include "text/gbk_units.h"
 
 namespace {
 
@@ -50,7 +55,9 @@ int main() {
     volatile std::size_t sink = 0;
 
     report("copy (peer)", median_ms([&] { sink = std::string(page).size(); }), size);
-    report("codepage::utf8_to_gbk (peer)",
+    report("ICU's utf8_to_gbk (peer)",
+           median_ms([&] { sink = xlt::icu_reference::utf8_to_gbk(page).size(); }), size);
+    report("codepage::utf8_to_gbk",
            median_ms([&] { sink = xlt::codepage::utf8_to_gbk(page).size(); }), size);
     report("page_text, UTF-8", median_ms([&] {
                sink = xlt::source::page_text(page, xlt::source::PageEncoding::Utf8).size();
@@ -77,5 +84,41 @@ int main() {
     report("read_source_file",
            median_ms([&] { sink = xlt::source::read_source_file(path)->size(); }), size);
     std::filesystem::remove(path);
+
+    // Conversions, MB/s of their input: the entry points the program calls.
+    namespace icu = xlt::icu_reference;
+    const struct {
+        const char* name;
+        std::string utf8;
+    } pages[] = {{"list page (mostly ASCII)", page},
+                 {"shop page (mostly Chinese)", xlt::bench::make_page_utf8(5'000'000)}};
+    for (const auto& p : pages) {
+        const std::string gbk = icu::utf8_to_gbk(p.utf8);
+        const std::u16string units = icu::utf8_to_utf16(p.utf8);
+        std::printf("\n%s: %zu bytes of UTF-8, %zu of GBK\n", p.name, p.utf8.size(), gbk.size());
+        const struct {
+            const char* name;
+            std::size_t bytes;
+            std::function<std::size_t()> run;
+        } rows[] = {
+            {"UTF-8 -> GBK, ICU (peer)", p.utf8.size(),
+             [&] { return icu::utf8_to_gbk(p.utf8).size(); }},
+            {"UTF-8 -> GBK, ours", p.utf8.size(),
+             [&] { return xlt::codepage::utf8_to_gbk(p.utf8).size(); }},
+            {"GBK -> UTF-8, ICU (peer)", gbk.size(), [&] { return icu::gbk_to_utf8(gbk).size(); }},
+            {"GBK -> UTF-8, ours", gbk.size(),
+             [&] { return xlt::codepage::gbk_to_utf8(gbk).size(); }},
+            {"GBK -> UTF-16, ICU (peer)", gbk.size(),
+             [&] { return icu::gbk_to_utf16(gbk).size(); }},
+            {"GBK -> UTF-16, ours", gbk.size(), [&] { return xlt::gbk::decode(gbk).size(); }},
+            {"UTF-16 -> GBK, ICU (peer)", units.size() * 2,
+             [&] { return icu::utf16_to_gbk(units).size(); }},
+            {"UTF-16 -> GBK, ours", units.size() * 2,
+             [&] { return xlt::gbk::encode(units).size(); }},
+        };
+        for (const auto& row : rows) {
+            report(row.name, median_ms([&] { sink = row.run(); }), row.bytes);
+        }
+    }
     return 0;
 }

@@ -1,10 +1,12 @@
 // Conversion between 8-bit code pages and UTF-16, standing in for the system's
-// code-page converters. Code page 0 is the ANSI code page, which is 936 (GBK) here.
+// code-page converters, with their results (text/gbk_convert.h). Code page 0 is the ANSI
+// code page, which is 936 (GBK) here.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::codepage {
@@ -25,11 +27,12 @@ std::string from_utf16(std::u16string_view units, int codepage);
 // surrogate; GBK: every lead byte has a valid second byte and maps to a character).
 bool is_well_formed(std::string_view bytes, int codepage);
 
+// The same as going through UTF-16, without the units in between.
 inline Text utf8_to_gbk(std::string_view utf8) {
-    return from_utf16(to_utf16(utf8, kUtf8), kGbk);
+    return convert::utf8_to_gbk(utf8);
 }
 inline std::string gbk_to_utf8(std::string_view gbk) {
-    return from_utf16(to_utf16(gbk, kGbk), kUtf8);
+    return convert::gbk_to_utf8(gbk);
 }
 
 }  // namespace xlt::codepage

@@ -1,10 +1,5 @@
-// GBK to UTF-16 and back for the match engine, with the same results as
-// codepage::to_utf16 / from_utf16 for code page 936 but fast on large texts and on
-// many short ones: decoding reads every two-byte character from one table that the
-// converter fills in a single call on first use, encoding looks each character up once
-// through the converter and caches it, ASCII is widened sixteen bytes at a time, and anything
-// unusual (a malformed byte sequence, the lone euro byte, a surrogate) hands the whole
-// text to the converter.
+// GBK to UTF-16 and back for the match engine: codepage::to_utf16 / from_utf16 for code
+// page 936, and the table of every two-byte character (text/gbk_convert.h).
 #pragma once
 
 #include <string>
@@ -20,7 +15,7 @@ std::string encode(std::u16string_view units);
 // Every two-byte character of the code page, for decoding and for matching GBK text
 // without decoding it: the entry at pair_index(lead, trail), for a lead and a trail byte as
 // text.h defines them, is the unit that the pair decodes to, and 0 where the pair is not one
-// character. Built by the converter on first use.
+// character.
 constexpr std::size_t kPairCount = 126 * 256;
 inline std::size_t pair_index(unsigned char lead, unsigned char trail) {
     return static_cast<std::size_t>(lead - 0x81) * 256 + trail;

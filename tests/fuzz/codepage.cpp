@@ -1,9 +1,11 @@
-// The converters against each other and against ICU: the fast GBK decoder and encoder
-// give what the converter gives; the UTF-8 to GBK conversion of pages gives, for every
-// character of the text, its GBK bytes or "?" where the code page lacks it (ICU, one
-// character at a time, is the reference); the general conversions agree
-// with the shortcut; a text is well-formed GBK exactly when every lead byte starts a
-// character as text.h cuts them (0x80 and 0xFF are characters of their own).
+// The converters against each other and against ICU: the table-driven conversions give
+// ICU's results on the input read as UTF-8, as GBK and as UTF-16 (big-endian pairs of
+// bytes); the fast GBK decoder and encoder give what the converter gives; the UTF-8 to
+// GBK conversion of pages gives, for every character of the text, its GBK bytes or "?"
+// where the code page lacks it (ICU, one character at a time, is the reference); the
+// general conversions agree with the shortcut; a text is well-formed GBK exactly when
+// every lead byte starts a character as text.h cuts them (0x80 and 0xFF are characters
+// of their own).
 //
 // Input: any bytes, read as GBK, as UTF-8 and as UTF-16 little-endian units.
 #include <unicode/ucnv.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "support/conversion_reference.h"
 #include "text/codepage.h"
 #include "text/encoding.h"
 #include "text/gbk_units.h"
@@ -62,6 +65,10 @@ bool well_formed_by_characters(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    // Every table-driven conversion against ICU's.
+    const std::string difference = icu_reference::first_difference(bytes);
+    FUZZ_CHECK(difference.empty(), "'" + shown(bytes) + "': " + difference);
 
     // GBK decoding: the fast decoder and the converter.
     const std::u16string decoded = codepage::to_utf16(bytes, codepage::kGbk);

@@ -1,5 +1,5 @@
-// The match engine's cached GBK codec must give exactly what the converter gives,
-// including where it falls back to it.
+// The match engine's GBK codec must give exactly what ICU's converter for code page 936
+// gives, the reference that the table-driven conversions replace.
 #include "text/gbk_units.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
+#include "support/conversion_reference.h"
 
 namespace xlt {
 namespace {
@@ -38,7 +38,7 @@ TEST(RegExpGbkUnitsTest, DecodeMatchesTheConverter) {
     };
     std::u16string buffer(100, u'x');
     for (const std::string& bytes : cases) {
-        const std::u16string expected = codepage::to_utf16(bytes, codepage::kGbk);
+        const std::u16string expected = icu_reference::gbk_to_utf16(bytes);
         EXPECT_EQ(gbk::decode(bytes), expected) << ::testing::PrintToString(bytes);
         EXPECT_EQ(gbk::decode(bytes, buffer), expected) << ::testing::PrintToString(bytes);
     }
@@ -57,8 +57,8 @@ TEST(RegExpGbkUnitsTest, EncodeMatchesTheConverter) {
         u"\uFFFD\u00E9\u00B7",
     };
     for (const std::u16string& units : cases) {
-        EXPECT_EQ(gbk::encode(units), codepage::from_utf16(units, codepage::kGbk))
-            << codepage::from_utf16(units, codepage::kUtf8);
+        EXPECT_EQ(gbk::encode(units), icu_reference::utf16_to_gbk(units))
+            << icu_reference::utf16_to_utf8(units);
     }
 }
 

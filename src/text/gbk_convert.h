@@ -1,0 +1,48 @@
+// Conversions between GBK (code page 936 as the system has it), UTF-8 and UTF-16, with
+// the results of the system's code-page converters, at memory speed: runs of ASCII are
+// copied sixteen bytes at a time, every other character is one table lookup
+// (gbk_tables.h).
+//
+// - GBK is decoded character by character as text.h cuts it: a lead byte with a byte that
+//   can follow it is one character; a lead byte without one (before another byte or at
+//   the end) decodes to U+FFFD and the next byte starts a character of its own. 0x80 is
+//   the euro sign and 0xFF a private-use character.
+// - Encoding to GBK writes "?" for each character the code page lacks (a default-ignorable
+//   one too, rather than dropping it), for a lone surrogate and for each malformed
+//   stretch of UTF-8.
+// - Malformed UTF-8 decodes to one U+FFFD for each maximal part of a sequence that could
+//   have begun a character (as the Unicode standard recommends): "E4 B8 41" is U+FFFD "A",
+//   an encoded surrogate "ED A0 80" three U+FFFD.
+// - Encoding to UTF-8 writes "?" for a lone surrogate.
+// Every input is converted whole, NUL bytes included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace xlt::convert {
+
+std::string utf8_to_gbk(std::string_view utf8);
+std::string gbk_to_utf8(std::string_view gbk);
+// The same, appended to `out`, which keeps its capacity (for many short texts into one
+// buffer).
+void append_gbk_as_utf8(std::string& out, std::string_view gbk);
+
+// `buffer` lends its capacity: decoding into memory that was used before is much cheaper
+// than into fresh pages.
+std::u16string gbk_to_utf16(std::string_view gbk, std::u16string buffer = {});
+std::string utf16_to_gbk(std::u16string_view units);
+
+std::u16string utf8_to_utf16(std::string_view utf8);
+std::string utf16_to_utf8(std::u16string_view units);
+
+// UTF-8 without a malformed sequence (an encoded surrogate is one); GBK where every lead
+// byte has a byte after it that can follow it.
+bool is_well_formed_utf8(std::string_view bytes);
+bool is_well_formed_gbk(std::string_view bytes);
+
+// The unit of every two-byte GBK character, at (lead - 0x81) * 256 + second byte; 0 where
+// the two bytes are not one character.
+const char16_t* gbk_pair_units();
+
+}  // namespace xlt::convert
