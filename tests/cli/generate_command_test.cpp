@@ -104,7 +104,7 @@ TEST(GenerateCommand, RejectsBadInputWithOneLineAndStatusTwo) {
         {{"--sample-file", "-", "--source-file", "/nonexistent/page.html"},
          "x",
          "cannot read /nonexistent/page.html"},
-        {{"--sample-file", "-", "--json=yes"}, "x", "unknown argument '--json=yes'"},
+        {{"--sample-file", "-", "--json=yes"}, "x", "--json takes no value"},
     };
     for (const auto& c : cases) {
         const Outcome run = generate(c.args, c.input);
