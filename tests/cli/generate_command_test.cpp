@@ -168,6 +168,17 @@ TEST(GenerateCommand, ChecksAgainstTheSourceFileAndReportsInJson) {
         << alone.out;
 }
 
+// In GBK JSON a character whose second byte is a backslash (盶 is B1 5C) stays whole:
+// escaping that byte would break the character and leave an invalid escape after it.
+TEST(GenerateCommand, GbkJsonKeepsACharacterWithABackslashByteWhole) {
+    const std::string sample = "<b>\xB1\x5C</b>";
+    const Outcome json = generate(
+        {"--sample-file", "-", "--target", "any:b", "--encoding", "gbk", "--json"}, sample);
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"expression\": \"<(.*?)>\xB1\x5C</(.*?)>\","), std::string::npos)
+        << json.out;
+}
+
 TEST(GenerateCommand, HelpNamesEveryKindAndAlias) {
     const Outcome run = generate({"--help"});
     EXPECT_EQ(run.status, 0);
