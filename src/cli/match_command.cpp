@@ -82,44 +82,33 @@ void write_error(JsonWriter& json, const RegexObject& re, const Text& pattern,
     json.raw("}");
 }
 
-// Every match's text and its groups' texts in the order they are printed, converted to
-// UTF-8 in one piece: each followed by a NUL, which no Text holds and which both code
-// pages write as itself.
-std::string matched_texts_utf8(const RegexObject& re) {
-    Text gbk;
-    const int count = re.match_count();
-    const int groups = re.sub_match_count();
-    for (int i = 1; i <= count; ++i) {
-        gbk += re.match_text(i);
+// The texts of matches [first, end) and of their groups, in the order they are printed,
+// appended to `gbk`, each followed by a NUL, which no Text holds and which both code
+// pages write as itself: a batch converts to UTF-8 in one call.
+void append_texts(Text& gbk, const RegexObject& re, int match_index) {
+    gbk += re.match_text(match_index);
+    gbk += '\0';
+    for (int k = 1; k <= re.sub_match_count(); ++k) {
+        gbk += re.sub_match_text(match_index, k);
         gbk += '\0';
-        for (int k = 1; k <= groups; ++k) {
-            gbk += re.sub_match_text(i, k);
-            gbk += '\0';
-        }
     }
-    return codepage::gbk_to_utf8(gbk);
 }
 
-void write_matches(JsonWriter& json, const RegexObject& re) {
-    const int count = re.match_count();
-    const int groups = re.sub_match_count();
-    const std::string texts = matched_texts_utf8(re);
-    json.out().reserve(json.out().size() + texts.size() +
-                       static_cast<std::size_t>(count) *
-                           (32 + 4 * static_cast<std::size_t>(groups)));
+// Writes matches [first, end), whose texts `utf8` holds as append_texts put them.
+void write_batch(JsonWriter& json, const RegexObject& re, int first, int end,
+                 std::string_view utf8) {
     std::size_t at = 0;
     const auto next_text = [&] {
-        const std::size_t end = texts.find('\0', at);
-        const std::string_view piece(texts.data() + at, end - at);
-        at = end + 1;
+        const std::size_t nul = utf8.find('\0', at);
+        const std::string_view piece = utf8.substr(at, nul - at);
+        at = nul + 1;
         return piece;
     };
-    json.raw("\"matches\": [");
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i < end; ++i) {
         json.raw(i == 1 ? "{\"text\": " : ", {\"text\": ");
         json.string(next_text());
         json.raw(", \"groups\": [");
-        for (int k = 1; k <= groups; ++k) {
+        for (int k = 1; k <= re.sub_match_count(); ++k) {
             if (k > 1) {
                 json.raw(", ");
             }
@@ -127,6 +116,28 @@ void write_matches(JsonWriter& json, const RegexObject& re) {
         }
         json.raw("]}");
     }
+}
+
+// The matches, converted in batches of about kBatchBytes of GBK: one conversion call per
+// batch instead of one per text, and buffers small enough to stay in the cache.
+void write_matches(JsonWriter& json, const RegexObject& re) {
+    constexpr std::size_t kBatchBytes = 64 * 1024;
+    Text batch;
+    batch.reserve(2 * kBatchBytes);
+    int first = 1;
+    const auto flush = [&](int end) {
+        write_batch(json, re, first, end, codepage::gbk_to_utf8(batch));
+        batch.clear();
+        first = end;
+    };
+    json.raw("\"matches\": [");
+    for (int i = 1; i <= re.match_count(); ++i) {
+        append_texts(batch, re, i);
+        if (batch.size() >= kBatchBytes) {
+            flush(i + 1);
+        }
+    }
+    flush(re.match_count() + 1);
     json.raw("]");
 }
 
