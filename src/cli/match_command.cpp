@@ -82,9 +82,9 @@ void write_error(JsonWriter& json, const RegexObject& re, const Text& pattern,
     json.raw("}");
 }
 
-// The texts of matches [first, end) and of their groups, in the order they are printed,
-// appended to `gbk`, each followed by a NUL, which no Text holds and which both code
-// pages write as itself: a batch converts to UTF-8 in one call.
+// The text of a match and of its groups, in the order they are printed, appended to
+// `gbk`, each followed by a NUL, which no Text holds and which both code pages write as
+// itself: a batch of them converts to UTF-8 in one call.
 void append_texts(Text& gbk, const RegexObject& re, int match_index) {
     gbk += re.match_text(match_index);
     gbk += '\0';
