@@ -11,6 +11,7 @@
 #include "app/sponsor_window.h"
 #include "app/state_files.h"
 #include "sys/files.h"
+#include "sys/http.h"
 #include "text/codepage.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -43,25 +44,9 @@ std::vector<Text> gbk_list(std::initializer_list<std::string_view> items) {
     return out;
 }
 
-// A local file's address for the browser; bytes other than unreserved ones and "/" are
-// percent-encoded, so that any folder name gives a plain ASCII address.
+// A local file's address for the browser, in plain ASCII whatever the folder names.
 Text file_address(const fs::path& file) {
-    static const char* hex = "0123456789ABCDEF";
-    Text address = "file://";
-    for (const char c : file.string()) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                           (u >= '0' && u <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                           c == '~';
-        if (plain) {
-            address += c;
-        } else {
-            address += '%';
-            address += hex[u >> 4];
-            address += hex[u & 0x0F];
-        }
-    }
-    return address;
+    return http::file_url(file);
 }
 
 }  // namespace

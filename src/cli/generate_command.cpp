@@ -1,18 +1,15 @@
 // xilitong-cli generate: the expression generator of the window, from a sample file and
 // targets given on the command line.
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/options.h"
 #include "generator/checked_generate.h"
 #include "generator/target_list.h"
 #include "text/codepage.h"
@@ -20,50 +17,27 @@
 namespace xlt::cli {
 namespace {
 
-constexpr std::string_view kUsage =
-    R"(usage: xilitong-cli generate --sample-file FILE [--target KIND:TEXT]... [--no-groups]
-                            [--source-file FILE] [--case-sensitive] [--multiline]
-                            [--no-global] [--json] [--encoding utf-8|gbk]
+constexpr const char* kDescription =
+    "Generates an expression from a sample text and the targets in it, as the window's\n"
+    "\"生成\" button does, and prints it followed by a newline. The expression is run on the\n"
+    "sample (and on the source page, when given) and tightened until it captures the targets\n"
+    "there; the rules' own expression stays when it passes.\n";
 
-Generates an expression from a sample text and the targets in it, as the window's
-"生成" button does, and prints it followed by a newline. The expression is run on the
-sample (and on the source page, when given) and tightened until it captures the targets
-there; the rules' own expression stays when it passes.
-
-  --sample-file FILE   the sample text; "-" reads standard input. Its line breaks
-                       become CR LF first, as the window's edit box holds them.
-  --target KIND:TEXT   a target, repeatable; targets keep their order. TEXT is
-                       everything after the first colon. KIND is one of
-                         通常方式 (any)    any text
-                         整数型 (int)      a run of digits
-                         日期型 (date)     a date such as 2016-11-09
-                         手机号 (mobile)   eleven or more digits
-                         IP段 (ip)         an address such as 10.0.0.1
-                         IP段+端口 (ip-port) an address and port, 10.0.0.1:80
-  --no-groups          the targets' fragments without parentheses (sub-match mode off)
-  --source-file FILE   the page the expression is for, as the window's source box: the
-                       expression must capture the sample where the page holds it, and
-                       every record of the page with the sample's skeleton, nothing else
-  --case-sensitive, --multiline, --no-global
-                       the match page's options for the checks (default: case-
-                       insensitive, not multi-line, global, as the window starts)
-  --json               print a JSON object instead: the expression, the checks that ran
-                       and passed, the records found, matched and stray (matches that
-                       are no record), the steps taken and the status bar's message
-  --encoding ENC       utf-8 (the default) or gbk: the encoding of the sample and source
-                       files and of the printed output. Arguments are read as UTF-8.
-
-Inside, all text is GBK: a character that GBK lacks becomes "?".
-Exit status: 0 success; 2 a usage error, an unknown kind, an unreadable file, or input
-that is not valid in its encoding (one line on standard error).
-)";
+constexpr const char* kFooter =
+    "KIND is one of\n"
+    "  通常方式 (any)      any text\n"
+    "  整数型 (int)        a run of digits\n"
+    "  日期型 (date)       a date such as 2016-11-09\n"
+    "  手机号 (mobile)     eleven or more digits\n"
+    "  IP段 (ip)           an address such as 10.0.0.1\n"
+    "  IP段+端口 (ip-port) an address and port, 10.0.0.1:80\n"
+    "\n"
+    "Inside, all text is GBK: a character that GBK lacks becomes \"?\".\n"
+    "Exit status: 0 success; 2 a usage error, an unknown kind, an unreadable file, or input\n"
+    "that is not valid in its encoding (one line on standard error).\n";
 
 constexpr std::array<std::string_view, 6> kKindAliases = {"any",    "int", "date",
                                                           "mobile", "ip",  "ip-port"};
-
-struct UsageError {
-    std::string message;
-};
 
 // Lone CR and lone LF become CR LF; CR LF stays. Neither byte can be the second byte of a
 // GBK character, so the bytes can be scanned one by one.
@@ -82,25 +56,6 @@ Text with_crlf_line_breaks(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string read_all(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string read_sample(const std::string& path, std::istream& standard_input) {
-    if (path == "-") {
-        return read_all(standard_input);
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};
-    }
-    std::string bytes = read_all(file);
-    if (file.bad()) {
-        throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};
-    }
-    return bytes;
 }
 
 // The sample in GBK: checked in its encoding, a UTF-8 byte-order mark dropped.
@@ -148,134 +103,124 @@ TargetEntry parse_target(const std::string& argument) {
     return {with_crlf_line_breaks(codepage::utf8_to_gbk(text)), Text(kAttributeKinds[*found].name)};
 }
 
-// A JSON string; its bytes are UTF-8 (or GBK with --encoding gbk, as the expression).
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
+// The report as JSON, written in UTF-8; with --encoding gbk the whole of it is then
+// converted, so that a GBK character whose second byte is a backslash stays whole.
+void print_json(std::ostream& out, const CheckedGeneration& result, int codepage) {
+    std::string text;
+    JsonWriter json(text);
+    const auto check = [&](const CheckOutcome& c) {
+        json.raw("{\"ran\": ");
+        json.boolean(c.ran);
+        json.raw(", \"passed\": ");
+        json.boolean(c.passed);
+        json.raw("}");
+    };
+    json.raw("{\n  \"expression\": ");
+    json.string(codepage::gbk_to_utf8(result.expression));
+    json.raw(",\n  \"checks\": {\"sample\": ");
+    check(result.sample);
+    json.raw(", \"source_place\": ");
+    check(result.source_place);
+    json.raw(", \"records\": ");
+    check(result.records);
+    json.raw("},\n  \"records_search_skipped\": ");
+    json.boolean(result.records_skipped);
+    json.raw(",\n  \"records_found\": ");
+    json.number(result.records_found);
+    json.raw(",\n  \"records_matched\": ");
+    json.number(result.records_matched);
+    json.raw(",\n  \"records_stray\": ");
+    json.number(result.records_stray);
+    json.raw(",\n  \"tightened\": ");
+    json.boolean(result.tightened);
+    json.raw(",\n  \"steps\": [");
+    for (std::size_t i = 0; i < result.steps.size(); ++i) {
+        json.raw(i ? ", " : "");
+        json.string(result.steps[i]);
     }
-    return out + "\"";
+    json.raw("],\n  \"outcome\": ");
+    json.string(codepage::gbk_to_utf8(result.status));
+    json.raw("\n}\n");
+    out << (codepage == codepage::kUtf8 ? text : codepage::utf8_to_gbk(text));
 }
 
-void print_json(std::ostream& out, const CheckedGeneration& result, int codepage) {
-    auto text = [&](const Text& t) {
-        return json_string(codepage == codepage::kUtf8 ? codepage::gbk_to_utf8(t) : t);
-    };
-    auto check = [](const CheckOutcome& c) {
-        return std::string("{\"ran\": ") + (c.ran ? "true" : "false") +
-               ", \"passed\": " + (c.passed ? "true" : "false") + "}";
-    };
-    out << "{\n  \"expression\": " << text(result.expression) << ",\n";
-    out << "  \"checks\": {\"sample\": " << check(result.sample)
-        << ", \"source_place\": " << check(result.source_place)
-        << ", \"records\": " << check(result.records) << "},\n";
-    out << "  \"records_search_skipped\": " << (result.records_skipped ? "true" : "false") << ",\n";
-    out << "  \"records_found\": " << result.records_found << ",\n";
-    out << "  \"records_matched\": " << result.records_matched << ",\n";
-    out << "  \"records_stray\": " << result.records_stray << ",\n";
-    out << "  \"tightened\": " << (result.tightened ? "true" : "false") << ",\n";
-    out << "  \"steps\": [";
-    for (std::size_t i = 0; i < result.steps.size(); ++i) {
-        out << (i ? ", " : "") << json_string(result.steps[i]);
-    }
-    out << "],\n  \"outcome\": " << text(result.status) << "\n}\n";
+struct GenerateRequest {
+    std::optional<std::string> sample_file;
+    std::optional<std::string> source_file;
+    std::vector<std::string> targets;
+    bool no_groups = false;
+    bool json = false;
+    CheckOptions checks;
+    bool no_global = false;
+    int codepage = codepage::kUtf8;
+};
+
+void declare_options(Command& command, GenerateRequest& request) {
+    command
+        .file("--sample-file", request.sample_file,
+              "the sample text (\"-\": standard input); its line breaks become CR LF first, as "
+              "the window's edit box holds them")
+        ->required();
+    command.app()
+        .add_option("--target", request.targets,
+                    "a target, repeatable; targets keep their order. TEXT is everything after "
+                    "the first colon; KIND is listed below")
+        ->type_name("KIND:TEXT")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.flag("--no-groups", request.no_groups,
+                 "the targets' fragments without parentheses (sub-match mode off)");
+    command.file("--source-file", request.source_file,
+                 "the page the expression is for, as the window's source box: the expression "
+                 "must capture the sample where the page holds it, and every record of the page "
+                 "with the sample's skeleton, nothing else");
+    command.flag("--case-sensitive", request.checks.case_sensitive,
+                 "the match page's option for the checks (default: ignore case)");
+    command.flag("--multiline", request.checks.multiline,
+                 "the match page's option for the checks (default: not multi-line)");
+    command.flag("--no-global", request.no_global,
+                 "the match page's option for the checks (default: global)");
+    command.flag("--json", request.json,
+                 "print a JSON object instead: the expression, the checks that ran and passed, "
+                 "the records found, matched and stray (matches that are no record), the steps "
+                 "taken and the status bar's message");
+    command.encoding(request.codepage,
+                     "the encoding of the sample and source files and of the printed output; "
+                     "arguments are read as UTF-8");
+}
+
+Text input_text(const std::optional<std::string>& path, int codepage, std::istream& in) {
+    return path ? decode_sample(read_input(*path, in), codepage, *path) : Text();
 }
 
 }  // namespace
 
 int run_generate(const Args& args, Streams& io) {
-    try {
-        std::optional<std::string> sample_path;
-        std::optional<std::string> source_path;
-        CheckOptions check_options;
-        bool json = false;
+    GenerateRequest request;
+    Command command("generate", kDescription, kFooter);
+    declare_options(command, request);
+    return command.run(args, io, [&] {
         std::vector<TargetEntry> rows;
-        bool groups = true;
-        int codepage = codepage::kUtf8;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            std::string option = args[i];
-            std::optional<std::string> value;
-            if (const std::size_t equals = option.find('=');
-                option.starts_with("--") && equals != std::string::npos) {
-                value = option.substr(equals + 1);
-                option.resize(equals);
-            }
-            auto take_value = [&]() -> std::string {
-                if (value) {
-                    return *value;
-                }
-                if (i + 1 >= args.size()) {
-                    throw UsageError{option + " needs a value"};
-                }
-                return args[++i];
-            };
-            if (option == "--help" || option == "-h") {
-                io.out << kUsage;
-                return 0;
-            } else if (option == "--sample-file") {
-                sample_path = take_value();
-            } else if (option == "--target") {
-                rows.push_back(parse_target(take_value()));
-            } else if (option == "--no-groups" && !value) {
-                groups = false;
-            } else if (option == "--source-file") {
-                source_path = take_value();
-            } else if (option == "--case-sensitive" && !value) {
-                check_options.case_sensitive = true;
-            } else if (option == "--multiline" && !value) {
-                check_options.multiline = true;
-            } else if (option == "--no-global" && !value) {
-                check_options.global_search = false;
-            } else if (option == "--json" && !value) {
-                json = true;
-            } else if (option == "--encoding") {
-                const std::string name = take_value();
-                if (name == "utf-8" || name == "utf8" || name == "UTF-8") {
-                    codepage = codepage::kUtf8;
-                } else if (name == "gbk" || name == "GBK") {
-                    codepage = codepage::kGbk;
-                } else {
-                    throw UsageError{"unknown encoding '" + name + "' (utf-8 or gbk)"};
-                }
-            } else {
-                throw UsageError{"unknown argument '" + args[i] + "' (see --help)"};
-            }
+        for (const std::string& target : request.targets) {
+            rows.push_back(parse_target(target));
         }
-        if (!sample_path) {
-            throw UsageError{"--sample-file is required (see --help)"};
-        }
-        if (source_path && *source_path == "-" && *sample_path == "-") {
-            throw UsageError{"the sample and the source cannot both be read from standard input"};
-        }
-        const Text sample = decode_sample(read_sample(*sample_path, io.in), codepage, *sample_path);
-        const Text source =
-            source_path ? decode_sample(read_sample(*source_path, io.in), codepage, *source_path)
-                        : Text();
+        check_one_standard_input(
+            {{"--sample-file", &request.sample_file}, {"--source-file", &request.source_file}});
+        const Text sample = input_text(request.sample_file, request.codepage, io.in);
+        const Text source = input_text(request.source_file, request.codepage, io.in);
+        request.checks.global_search = !request.no_global;
         const CheckedGeneration result =
-            generate_checked(sample, rows, groups, source, check_options);
-        auto out_text = [&](const Text& text) {
-            return codepage == codepage::kUtf8 ? codepage::gbk_to_utf8(text) : text;
-        };
-        if (json) {
-            print_json(io.out, result, codepage);
+            generate_checked(sample, rows, !request.no_groups, source, request.checks);
+        if (request.json) {
+            print_json(io.out, result, request.codepage);
         } else {
-            io.out << out_text(result.expression) << '\n';
+            io.out << (request.codepage == codepage::kUtf8
+                           ? codepage::gbk_to_utf8(result.expression)
+                           : result.expression)
+                   << '\n';
         }
         return 0;
-    } catch (const UsageError& error) {
-        io.err << "xilitong-cli generate: " << error.message << '\n';
-        return 2;
-    }
+    });
 }
 
 }  // namespace xlt::cli

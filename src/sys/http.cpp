@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "text/codepage.h"
 
@@ -50,11 +51,52 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-bool needs_escape(unsigned char c) {
-    return c <= 0x20 || c >= 0x7F;
+// Printable ASCII other than letters, digits and "-._~": what address_to_url leaves as
+// typed after the host.
+std::string printable_punctuation() {
+    std::string kept;
+    for (char c = 0x21; c < 0x7F; ++c) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (!unreserved) {
+            kept += c;
+        }
+    }
+    return kept;
 }
 
 }  // namespace
+
+std::string percent_encode(std::string_view bytes, std::string_view also_plain) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        // The bytes up to the next one kept as it is go through libcurl in one call.
+        const std::size_t kept =
+            also_plain.empty() ? std::string_view::npos : bytes.find_first_of(also_plain, from);
+        const std::size_t end = kept == std::string_view::npos ? bytes.size() : kept;
+        if (end > from) {
+            char* escaped =
+                curl_easy_escape(nullptr, bytes.data() + from, static_cast<int>(end - from));
+            if (escaped == nullptr) {
+                throw std::bad_alloc();
+            }
+            out += escaped;
+            curl_free(escaped);
+        }
+        if (end < bytes.size()) {
+            out += bytes[end];
+        }
+        from = end + 1;
+    }
+    return out;
+}
+
+std::string file_url(const std::filesystem::path& file) {
+    return "file://" + percent_encode(file.string(), "/");
+}
 
 std::string address_to_url(const Text& address) {
     const std::string utf8 = codepage::gbk_to_utf8(address);
@@ -65,18 +107,9 @@ std::string address_to_url(const Text& address) {
             path_start = utf8.size();
         }
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static const std::string kept = printable_punctuation();
     std::string url = utf8.substr(0, path_start);
-    for (std::size_t i = path_start; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (needs_escape(c)) {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 0x0F];
-        } else {
-            url += static_cast<char>(c);
-        }
-    }
+    url += percent_encode(std::string_view(utf8).substr(path_start), kept);
     return url;
 }
 

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "sys/job_state.h"
 #include "text/text.h"
@@ -44,5 +46,14 @@ GetResult get(const Text& address, const GetOptions& options = {});
 // host that is not printable ASCII (spaces, controls, non-ASCII) percent-encoded. A
 // non-ASCII host stays UTF-8 for the resolver's IDN handling.
 std::string address_to_url(const Text& address);
+
+// `bytes` with every byte other than the unreserved A-Z a-z 0-9 - . _ ~ and those in
+// `also_plain` percent-encoded (upper-case hex), by libcurl.
+std::string percent_encode(std::string_view bytes, std::string_view also_plain = {});
+
+// A local file's address for a browser: "file://" and the path with every byte other
+// than unreserved ones and "/" percent-encoded, so that any folder name gives a plain
+// ASCII address.
+std::string file_url(const std::filesystem::path& file);
 
 }  // namespace xlt::http

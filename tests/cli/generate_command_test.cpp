@@ -104,7 +104,7 @@ TEST(GenerateCommand, RejectsBadInputWithOneLineAndStatusTwo) {
         {{"--sample-file", "-", "--source-file", "/nonexistent/page.html"},
          "x",
          "cannot read /nonexistent/page.html"},
-        {{"--sample-file", "-", "--json=yes"}, "x", "unknown argument '--json=yes'"},
+        {{"--sample-file", "-", "--json=yes"}, "x", "--json takes no value"},
     };
     for (const auto& c : cases) {
         const Outcome run = generate(c.args, c.input);
@@ -166,6 +166,17 @@ TEST(GenerateCommand, ChecksAgainstTheSourceFileAndReportsInJson) {
         << alone.out;
     EXPECT_NE(alone.out.find(R"x("records": {"ran": false, "passed": false})x"), std::string::npos)
         << alone.out;
+}
+
+// In GBK JSON a character whose second byte is a backslash (盶 is B1 5C) stays whole:
+// escaping that byte would break the character and leave an invalid escape after it.
+TEST(GenerateCommand, GbkJsonKeepsACharacterWithABackslashByteWhole) {
+    const std::string sample = "<b>\xB1\x5C</b>";
+    const Outcome json = generate(
+        {"--sample-file", "-", "--target", "any:b", "--encoding", "gbk", "--json"}, sample);
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"expression\": \"<(.*?)>\xB1\x5C</(.*?)>\","), std::string::npos)
+        << json.out;
 }
 
 TEST(GenerateCommand, HelpNamesEveryKindAndAlias) {

@@ -99,6 +99,17 @@ TEST_F(MatchCommandTest, PrintsMatchesAsJson) {
          "x\"a\\\t\x01\"",
          R"({"ok": true, "count": 1, "groups": 0, "matches": [{"text": "\"a\\\t\u0001\"", "groups": []}]})",
          0},
+        // Backspace and form feed in their short escapes, as the JSON library writes them.
+        {{"--pattern", "a.."},
+         "a\b\f",
+         R"({"ok": true, "count": 1, "groups": 0, "matches": [{"text": "a\b\f", "groups": []}]})",
+         0},
+        // A lone GBK lead byte at the end stays a character of its own, apart from its
+        // neighbour.
+        {{"--pattern", "(.)(.)", "--encoding", "gbk"},
+         "a\x81",
+         R"({"ok": true, "count": 1, "groups": 2, "matches": [{"text": "a?", "groups": ["a", "?"]}]})",
+         0},
         {{"--pattern", "中(.)"},
          "中文",
          R"({"ok": true, "count": 1, "groups": 1, "matches": [{"text": "中文", "groups": ["文"]}]})",

@@ -134,5 +134,25 @@ TEST(HttpTest, AddressToUrlLeavesTheHostAndAsciiAlone) {
     EXPECT_EQ(address_to_url("http://host/%41?x=1#y"), "http://host/%41?x=1#y");
 }
 
+TEST(HttpTest, PercentEncodingKeepsUnreservedBytesAndThoseAskedFor) {
+    struct Case {
+        std::string bytes, also_plain, encoded;
+    };
+    const std::vector<Case> cases = {
+        {"", "", ""},
+        {"aZ09-._~", "", "aZ09-._~"},
+        {"a b/c", "", "a%20b%2Fc"},
+        {"a b/c", "/", "a%20b/c"},
+        {"//x//", "/", "//x//"},
+        {"/\xE4\xB8\xAD/", "/", "/%E4%B8%AD/"},
+        {std::string("\0\x7F\xFF+", 4), "", "%00%7F%FF%2B"},
+        {"%41?x=1&y", "%?=&", "%41?x=1&y"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(percent_encode(c.bytes, c.also_plain), c.encoded) << c.encoded;
+    }
+    EXPECT_EQ(file_url("/tmp/\xE6\x88\x91 x/a#1.html"), "file:///tmp/%E6%88%91%20x/a%231.html");
+}
+
 }  // namespace
 }  // namespace xlt::http

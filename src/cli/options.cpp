@@ -1,0 +1,207 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <vector>
+
+#include "text/codepage.h"
+
+namespace xlt::cli {
+
+std::optional<int> encoding_named(std::string_view name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "utf-8" || lower == "utf8") {
+        return codepage::kUtf8;
+    }
+    if (lower == "gbk" || lower == "cp936" || lower == "936") {
+        return codepage::kGbk;
+    }
+    return std::nullopt;
+}
+
+Command::Command(std::string_view name, std::string description, std::string footer)
+    : name_(name), app_(std::move(description), "xilitong-cli " + std::string(name)) {
+    app_.footer(std::move(footer));
+    app_.set_help_flag("-h,--help", "this text");
+    // A flag takes no value: "--json=yes" is an error, not a quiet yes.
+    app_.option_defaults()->disable_flag_override();
+    app_.get_formatter()->column_width(26);
+}
+
+CLI::Option* Command::flag(const std::string& name, bool& value, const std::string& description) {
+    return app_.add_flag(name, value, description);
+}
+
+CLI::Option* Command::file(const std::string& name, std::optional<std::string>& path,
+                           const std::string& description) {
+    return app_
+        .add_option_function<std::string>(
+            name,
+            [&path, name](const std::string& value) {
+                if (value.empty()) {
+                    throw CLI::ValidationError(name, "needs a file name");
+                }
+                path = value;
+            },
+            description)
+        ->type_name("FILE");
+}
+
+void Command::text_or_file(const std::string& name, TextOrFile& into,
+                           const std::string& description) {
+    app_.add_option_function<std::string>(
+            name, [&into](const std::string& value) { into.text = value; }, description)
+        ->type_name("TEXT");
+    file(name + "-file", into.file, "read " + description + " from FILE (\"-\": standard input)");
+    text_or_files_.emplace_back(name, &into);
+}
+
+void Command::encoding(int& codepage, const std::string& description) {
+    app_.add_option_function<std::string>(
+            "--encoding",
+            [&codepage](const std::string& value) {
+                const std::optional<int> found = encoding_named(value);
+                if (!found) {
+                    throw CLI::ValidationError("--encoding",
+                                               "unknown encoding '" + value + "' (utf-8 or gbk)");
+                }
+                codepage = *found;
+            },
+            description + " (utf-8, the default, or gbk; also utf8, cp936, any case)")
+        ->type_name("ENC");
+}
+
+void Command::timeout(double& seconds) {
+    app_.add_option_function<std::string>(
+            "--timeout",
+            [&seconds](const std::string& value) {
+                const std::optional<double> parsed = parse_timeout(value);
+                if (!parsed) {
+                    throw CLI::ValidationError("--timeout",
+                                               "needs a number of seconds from 0 (no limit) up, "
+                                               "not '" +
+                                                   value + "'");
+                }
+                seconds = *parsed;
+            },
+            "stop the run after SECONDS (default 5, 0 for no limit)")
+        ->type_name("SECONDS");
+}
+
+// The parser's own words for a value given to a flag, or for a last option without its
+// value, are unclear; these two say what is wrong.
+std::optional<std::string> Command::misplaced_value(const Args& args) const {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) {
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const CLI::Option* option = app_.get_option_no_throw(arg.substr(0, equals));
+        if (option == nullptr) {
+            continue;
+        }
+        const bool takes_value = option->get_items_expected_max() > 0;
+        if (!takes_value && equals != std::string::npos) {
+            return arg.substr(0, equals) + " takes no value, not '" + arg + "'";
+        }
+        if (takes_value && equals == std::string::npos) {
+            if (i + 1 == args.size()) {
+                return arg + " needs a value";
+            }
+            ++i;  // the value, whatever it looks like
+        }
+    }
+    return std::nullopt;
+}
+
+int Command::run(const Args& args, Streams& io, const std::function<int()>& body) {
+    const auto fail = [&](const std::string& message) {
+        io.err << "xilitong-cli " << name_ << ": " << message << '\n';
+        return 2;
+    };
+    try {
+        if (const std::optional<std::string> message = misplaced_value(args)) {
+            return fail(*message + " (see --help)");
+        }
+        // The parser takes its arguments last first.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app_.parse(reversed);
+        for (const auto& [name, given] : text_or_files_) {
+            if (given->text && given->file) {
+                return fail("give one of " + name + " and " + name + "-file");
+            }
+            if (!given->text && !given->file) {
+                return fail("needs " + name + " or " + name + "-file (see --help)");
+            }
+        }
+        return body();
+    } catch (const CLI::CallForHelp&) {
+        io.out << app_.help();
+        return 0;
+    } catch (const CLI::ExtrasError&) {
+        return fail("unknown argument '" + app_.remaining().front() + "' (see --help)");
+    } catch (const CLI::ParseError& error) {
+        return fail(std::string(error.what()) + " (see --help)");
+    } catch (const UsageError& error) {
+        return fail(error.message);
+    }
+}
+
+namespace {
+
+// Everything left in `in`, in large blocks.
+std::string read_all(std::istream& in, std::size_t expected_size) {
+    std::string bytes;
+    bytes.reserve(expected_size);
+    std::vector<char> block(std::size_t{1} << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string read_input(const std::string& path, std::istream& standard_input) {
+    if (path == "-") {
+        return read_all(standard_input, 0);
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw UsageError{"cannot read " + path + ": it is a folder"};
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::string bytes = read_all(file, error ? 0 : static_cast<std::size_t>(size));
+    if (file.bad()) {
+        throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};
+    }
+    return bytes;
+}
+
+void check_one_standard_input(
+    std::initializer_list<std::pair<const char*, const std::optional<std::string>*>> files) {
+    std::vector<std::string> from_input;
+    for (const auto& [name, path] : files) {
+        if (*path && **path == "-") {
+            from_input.emplace_back(name);
+        }
+    }
+    if (from_input.size() > 1) {
+        throw UsageError{from_input[0] + " and " + from_input[1] +
+                         " cannot both be read from standard input"};
+    }
+}
+
+}  // namespace xlt::cli

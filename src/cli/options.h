@@ -1,0 +1,72 @@
+// What every command of xilitong-cli parses the same way, through one option parser
+// (CLI11): "--opt value" and "--opt=value", flags that take no value, "-" for standard
+// input wherever a file is read, one set of encoding names, a --help made from the
+// options, and usage errors as one line and exit status 2.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+
+namespace xlt::cli {
+
+// A usage, file or input error found after parsing: the command prints
+// "xilitong-cli COMMAND: message" on its own line and exits with 2.
+struct UsageError {
+    std::string message;
+};
+
+// The code page an encoding name stands for, in any case: utf-8, utf8; gbk, cp936, 936.
+std::optional<int> encoding_named(std::string_view name);
+
+// A text given inline (--pattern TEXT) or read from a file (--pattern-file FILE).
+struct TextOrFile {
+    std::optional<std::string> text;
+    std::optional<std::string> file;
+};
+
+class Command {
+public:
+    // `name` as in "xilitong-cli NAME"; `description` heads the help, `footer` ends it.
+    Command(std::string_view name, std::string description, std::string footer);
+
+    CLI::App& app() { return app_; }
+
+    CLI::Option* flag(const std::string& name, bool& value, const std::string& description);
+    // An option holding a file name: "-" is standard input, an empty name is refused.
+    CLI::Option* file(const std::string& name, std::optional<std::string>& path,
+                      const std::string& description);
+    // --NAME TEXT and --NAME-file FILE, exactly one of the two to be given.
+    void text_or_file(const std::string& name, TextOrFile& into, const std::string& description);
+    // --encoding: files and output in UTF-8 (the default) or GBK.
+    void encoding(int& codepage, const std::string& description);
+    // --timeout SECONDS: from 0 (no limit) up.
+    void timeout(double& seconds);
+
+    // Parses `args` and runs `body`. Returns what `body` returns; 0 after printing the
+    // help; 2 after a usage error, from the parser or a UsageError thrown by `body`.
+    int run(const Args& args, Streams& io, const std::function<int()>& body);
+
+private:
+    std::optional<std::string> misplaced_value(const Args& args) const;
+
+    std::string name_;
+    CLI::App app_;
+    std::vector<std::pair<std::string, TextOrFile*>> text_or_files_;
+};
+
+// All bytes of `path`, or of standard input for "-". Throws UsageError when it cannot be
+// read (a folder included).
+std::string read_input(const std::string& path, std::istream& standard_input);
+
+// Throws UsageError when more than one of the files is "-": standard input is read once.
+void check_one_standard_input(
+    std::initializer_list<std::pair<const char*, const std::optional<std::string>*>> files);
+
+}  // namespace xlt::cli
