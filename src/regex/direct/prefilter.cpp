@@ -287,10 +287,10 @@ template <std::size_t K = 1>
 ProbeSearch probe_search_for(const ProbeSet& ps, VectorLevel level) {
     if constexpr (K > 6) {
         return nullptr;
-    } else if (ps.k == 0) {
+    } else if (ps.count == 0) {
         // Nothing is wanted: never a hit.
         return [](const ProbeSet&, const unsigned char*, std::size_t, std::size_t n) { return n; };
-    } else if (ps.k != K) {
+    } else if (ps.count != K) {
         return probe_search_for<K + 1>(ps, level);
     } else {
         if (level == VectorLevel::widest) {
@@ -365,7 +365,7 @@ ByteFinder::ByteFinder(const std::vector<Probe>& probes, std::size_t distance, s
         return;
     }
     mode_ = Mode::probes;
-    probes_.k = probes.size();
+    probes_.count = probes.size();
     probes_.distance = distance;
     probes_.middle_at = middle;
     probes_.first_fold = folds[0];

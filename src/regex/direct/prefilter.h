@@ -43,7 +43,7 @@ struct ProbeSet {
     std::array<unsigned char, 6> first{};
     std::array<unsigned char, 6> second{};
     std::array<unsigned char, 6> middle{};
-    std::size_t k = 0;
+    std::size_t count = 0;  // probes in use
     std::size_t distance = 0;
     std::size_t middle_at = 0;
     // Or-ed into the text's byte at each compared place before it is compared: 0x20
@@ -78,7 +78,7 @@ struct ProbeSet {
                 return false;
             }
         }
-        for (std::size_t j = 0; j < k; ++j) {
+        for (std::size_t j = 0; j < count; ++j) {
             if ((s[i] | first_fold) == first[j] &&
                 (distance == 0 ||
                  ((s[i + distance] | second_fold) == second[j] &&

@@ -350,11 +350,12 @@ private:
     bool settled_ = false;
 };
 
-// Joins the pieces' searches into the run's. A search from `g` finds the leftmost
-// match at or after g; when no match starts between g and the start S of a piece's
-// search, the search from g finds what the one from S found, and the piece's later
-// searches follow on from it. Where the searches of a piece don't begin exactly at g
-// (after a match that ran into the piece), this thread searches from g, up to S.
+// Joins the pieces' searches into the run's. The run's next search starts at `from_`
+// and finds the leftmost match at or after it; when no match starts between from_ and
+// the start S of a piece's search, it finds what the one from S found, and the piece's
+// later searches follow on from it. Where the searches of a piece don't begin exactly
+// at from_ (after a match that ran into the piece), this thread searches from there up
+// to S.
 class PieceJoin {
 public:
     PieceJoin(const PieceRun& plan, std::vector<std::uint32_t>& offsets)
@@ -362,7 +363,7 @@ public:
           offsets_(offsets),
           kept_(offsets.size()),
           stride_(2 * (plan.program->groups + 1)),
-          n_(plan.text.size()) {}
+          size_(plan.text.size()) {}
 
     // False, with `offsets` as it was, when a search went over the budget.
     bool join() {
@@ -397,46 +398,47 @@ private:
     // Where the search after a match from `a` to `b` starts (past the text: none).
     std::size_t after(std::uint32_t a, std::uint32_t b) const {
         const auto* s = reinterpret_cast<const unsigned char*>(plan_.text.data());
-        return b != a ? b : b < n_ ? b + 1 + (s[b] >= 0x80) : n_ + 1;
+        return b != a ? b : b < size_ ? b + 1 + (s[b] >= 0x80) : size_ + 1;
     }
 
-    // The piece's matches from g on, searching from g up to the piece's own searches
+    // The piece's matches from from_ on, searching from there up to the piece's own searches
     // where they don't begin there.
     Next take_piece(const PieceSearches& piece) {
         auto k = static_cast<std::size_t>(
-            std::lower_bound(piece.starts.begin(), piece.starts.end(), g_) - piece.starts.begin());
-        while (k < piece.starts.size() && piece.starts[k] != g_) {
-            const Outcome outcome = search().find(g_, offsets_, piece.starts[k]);
+            std::lower_bound(piece.starts.begin(), piece.starts.end(), from_) -
+            piece.starts.begin());
+        while (k < piece.starts.size() && piece.starts[k] != from_) {
+            const Outcome outcome = search().find(from_, offsets_, piece.starts[k]);
             if (outcome == Outcome::over_budget) {
                 return Next::over_budget;
             }
             if (outcome == Outcome::none) {
-                g_ = piece.starts[k];  // the piece's search from there is the one
+                from_ = piece.starts[k];  // the piece's search from there is the one
                 break;
             }
-            g_ = search().next_start();
-            if (g_ > n_) {
+            from_ = search().next_start();
+            if (from_ > size_) {
                 return Next::done;
             }
-            while (k < piece.starts.size() && piece.starts[k] < g_) {
+            while (k < piece.starts.size() && piece.starts[k] < from_) {
                 ++k;
             }
         }
         if (k == piece.starts.size()) {
-            return Next::next_piece;  // nothing of this piece's from g: the next one's may follow
-                                      // on
+            // Nothing of this piece's from from_: the next piece's may follow on.
+            return Next::next_piece;
         }
         offsets_.insert(offsets_.end(), piece.offsets.begin() + k * stride_, piece.offsets.end());
         if (piece.ended_with_none) {
             return Next::done;  // no match at or after its last start
         }
-        g_ = after(offsets_[offsets_.size() - stride_], offsets_[offsets_.size() - stride_ + 1]);
-        return g_ > n_ ? Next::done : Next::next_piece;
+        from_ = after(offsets_[offsets_.size() - stride_], offsets_[offsets_.size() - stride_ + 1]);
+        return from_ > size_ ? Next::done : Next::next_piece;
     }
 
-    // After the last piece's searches (none of them from g): search on from g.
+    // After the last piece's searches (none of them from from_): search on from there.
     bool search_on_to_the_end() {
-        for (std::size_t start = g_; start <= n_;) {
+        for (std::size_t start = from_; start <= size_;) {
             const Outcome outcome = search().find(start, offsets_);
             if (outcome == Outcome::over_budget) {
                 return false;
@@ -453,9 +455,9 @@ private:
     std::vector<std::uint32_t>& offsets_;
     const std::size_t kept_;
     const std::size_t stride_;
-    const std::size_t n_;
+    const std::size_t size_;
     std::optional<Search> search_;
-    std::size_t g_ = 0;
+    std::size_t from_ = 0;
 };
 
 // A global run over a large text, shared with the helper thread.
