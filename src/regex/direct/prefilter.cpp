@@ -116,8 +116,9 @@ struct Avx512 {
 #endif
 
 #if defined(__SSE2__)
-// A probe set's bytes spread over vectors of one width, made once per search.
-template <typename W, std::size_t K>
+// A probe set's bytes spread over vectors of one width, made once per search: only
+// those that C compares.
+template <typename W, std::size_t K, typename C>
 struct Splats {
     typename W::Bytes first[K];
     typename W::Bytes second[K];
@@ -132,16 +133,24 @@ struct Splats {
     [[gnu::always_inline]] explicit Splats(const ProbeSet& ps) {
         for (std::size_t j = 0; j < K; ++j) {
             W::splat(first[j], ps.first[j]);
-            W::splat(second[j], ps.second[j]);
-            W::splat(middle[j], ps.middle[j]);
+            if constexpr (C::width >= 1) {
+                W::splat(second[j], ps.second[j]);
+            }
+            if constexpr (C::width == 2) {
+                W::splat(middle[j], ps.middle[j]);
+            }
         }
-        W::splat(first_fold, ps.first_fold);
-        W::splat(second_fold, ps.second_fold);
-        W::splat(middle_fold, ps.middle_fold);
-        for (std::size_t r = 0; r < 2; ++r) {
-            W::splat(range_lo[r], ps.ranges[r].lo);
-            W::splat(range_width[r], ps.ranges[r].width);
-            W::splat(range_fold[r], ps.ranges[r].fold);
+        if constexpr (C::folded) {
+            W::splat(first_fold, ps.first_fold);
+            W::splat(second_fold, ps.second_fold);
+            W::splat(middle_fold, ps.middle_fold);
+        }
+        if constexpr (C::ranged) {
+            for (std::size_t r = 0; r < ps.range_count; ++r) {
+                W::splat(range_lo[r], ps.ranges[r].lo);
+                W::splat(range_width[r], ps.ranges[r].width);
+                W::splat(range_fold[r], ps.ranges[r].fold);
+            }
         }
     }
 };
@@ -149,7 +158,7 @@ struct Splats {
 // The hits of the probes among the W::kWidth bytes from `i` (which has the reach after
 // it), one bit per byte.
 template <typename W, std::size_t K, typename C>
-[[gnu::always_inline]] inline std::uint64_t hits_at(const ProbeSet& ps, const Splats<W, K>& v,
+[[gnu::always_inline]] inline std::uint64_t hits_at(const ProbeSet& ps, const Splats<W, K, C>& v,
                                                     const unsigned char* s, std::size_t i) {
     typename W::Bytes x;
     typename W::Bytes y;
@@ -208,14 +217,14 @@ template <typename W, std::size_t K, typename C>
     i = std::max(i, ps.before);
     if constexpr (W::kWidth > Sse2::kWidth) {
         if (i + Sse2::kWidth + ps.reach <= n) {
-            const Splats<Sse2, K> narrow(ps);
+            const Splats<Sse2, K, C> narrow(ps);
             if (const std::uint64_t hit = hits_at<Sse2, K, C>(ps, narrow, s, i)) {
                 return i + static_cast<std::size_t>(__builtin_ctzll(hit));
             }
             i += Sse2::kWidth;
         }
     }
-    const Splats<W, K> wide(ps);
+    const Splats<W, K, C> wide(ps);
     for (; i + W::kWidth + ps.reach <= n; i += W::kWidth) {
         if (const std::uint64_t hit = hits_at<W, K, C>(ps, wide, s, i)) {
             W::leave();
