@@ -6,6 +6,46 @@
 
 namespace xlt::gbk::direct {
 
+bool Search::exhausted() {
+    if (spent_ || work_ > kSearchBudget) {
+        return true;
+    }
+    if (budget_ && budget_->spent()) {
+        spent_ = true;
+        return true;
+    }
+    check_at_ = std::min(work_ + kBudgetCheckSteps, kSearchBudget);
+    return false;
+}
+
+void Search::find_end_of_run(const CharSet& c, int finder, std::size_t from) {
+    const ByteFinder& f = program_.finders[finder];
+    std::size_t r = from;
+    bool ended = false;
+    if (c.high == CharSet::High::none) {
+        // Runs of ASCII members (digits, letters) are mostly short: a few bytes looked
+        // at one by one before the finder's vectors.
+        const std::size_t stop = std::min(size_, from + 16);
+        while (r < stop && text_[r] < 0x80 && c.ascii[text_[r]]) {
+            ++r;
+        }
+        ended = r < stop;
+    }
+    while (!ended) {
+        r = f.find(text_, r, size_);
+        if (r >= size_) {
+            r = size_;
+            ended = true;
+        } else if (boundary(r) && !c.has(text_, r)) {
+            ended = true;
+        } else {
+            ++r;
+        }
+    }
+    work_ += (r - from) / 32 + 1;
+    run_ends_[finder] = {from, r};
+}
+
 ScannerChoice choose_scanners(const Program& program, std::string_view text) {
     constexpr std::size_t kSample = 16 * 1024;
     constexpr std::size_t kStopCost = 40;

@@ -77,7 +77,7 @@ public:
     // Whether this search must stop: over its own step budget (the general engine takes
     // over) or the run's budget spent (the run fails). Cheap until the next look.
     bool over_budget() { return work_ > check_at_ && exhausted(); }
-    [[gnu::noinline]] inline bool exhausted();
+    [[gnu::noinline]] bool exhausted();
     void new_search() {
         earlier_work_ += work_;
         work_ = 0;
@@ -133,7 +133,7 @@ public:
                                                          std::size_t from, std::size_t limit);
 
     // The search behind end_of_run, kept out of line: most calls need none.
-    [[gnu::noinline]] inline void find_end_of_run(const CharSet& c, int finder, std::size_t from);
+    [[gnu::noinline]] void find_end_of_run(const CharSet& c, int finder, std::size_t from);
 
     // Counts one unit of work per call: the steps of one call are at most the program's
     // length (jumps only go forward), and every loop that repeats counts its own turns.
@@ -172,18 +172,6 @@ inline bool is_word(unsigned char b) {
 }
 
 // The search's steps, defined here so that the runs inline them as they need.
-
-[[gnu::noinline]] inline bool Search::exhausted() {
-    if (spent_ || work_ > kSearchBudget) {
-        return true;
-    }
-    if (budget_ && budget_->spent()) {
-        spent_ = true;
-        return true;
-    }
-    check_at_ = std::min(work_ + kBudgetCheckSteps, kSearchBudget);
-    return false;
-}
 
 template <typename Offsets>
 inline Outcome Search::find(std::size_t start, Offsets& offsets, std::size_t limit) {
@@ -250,35 +238,6 @@ inline std::size_t Search::candidate(int index, std::size_t from) {
         find_end_of_run(c, finder, from);
     }
     return std::min(known_end, limit);
-}
-
-[[gnu::noinline]] inline void Search::find_end_of_run(const CharSet& c, int finder,
-                                                      std::size_t from) {
-    const ByteFinder& f = program_.finders[finder];
-    std::size_t r = from;
-    bool ended = false;
-    if (c.high == CharSet::High::none) {
-        // Runs of ASCII members (digits, letters) are mostly short: a few bytes looked
-        // at one by one before the finder's vectors.
-        const std::size_t stop = std::min(size_, from + 16);
-        while (r < stop && text_[r] < 0x80 && c.ascii[text_[r]]) {
-            ++r;
-        }
-        ended = r < stop;
-    }
-    while (!ended) {
-        r = f.find(text_, r, size_);
-        if (r >= size_) {
-            r = size_;
-            ended = true;
-        } else if (boundary(r) && !c.has(text_, r)) {
-            ended = true;
-        } else {
-            ++r;
-        }
-    }
-    work_ += (r - from) / 32 + 1;
-    run_ends_[finder] = {from, r};
 }
 
 inline bool Search::match(std::uint32_t pc, std::size_t p) {

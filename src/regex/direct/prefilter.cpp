@@ -130,6 +130,12 @@ struct Splats {
     typename W::Bytes range_width[2];
     typename W::Bytes range_fold[2];
 
+    [[gnu::always_inline]] void splat_range(const ProbeSet& ps, std::size_t r) {
+        W::splat(range_lo[r], ps.ranges[r].lo);
+        W::splat(range_width[r], ps.ranges[r].width);
+        W::splat(range_fold[r], ps.ranges[r].fold);
+    }
+
     [[gnu::always_inline]] explicit Splats(const ProbeSet& ps) {
         for (std::size_t j = 0; j < K; ++j) {
             W::splat(first[j], ps.first[j]);
@@ -146,14 +152,26 @@ struct Splats {
             W::splat(middle_fold, ps.middle_fold);
         }
         if constexpr (C::ranged) {
-            for (std::size_t r = 0; r < ps.range_count; ++r) {
-                W::splat(range_lo[r], ps.ranges[r].lo);
-                W::splat(range_width[r], ps.ranges[r].width);
-                W::splat(range_fold[r], ps.ranges[r].fold);
-            }
+            // Both slots, written out, unused ones too: that keeps them in registers.
+            splat_range(ps, 0);
+            splat_range(ps, 1);
         }
     }
 };
+
+// Keeps the hits whose place `r` (counted from `at`) holds a value of its range.
+template <typename W>
+[[gnu::always_inline]] inline void only_in_range(const ProbeSet& ps, const typename W::Bytes& lo,
+                                                 const typename W::Bytes& width,
+                                                 const typename W::Bytes& fold, std::size_t r,
+                                                 const unsigned char* at, typename W::Hits& hits) {
+    typename W::Bytes b;
+    W::load(b, at + ps.ranges[r].at);
+    W::fold(b, fold);
+    typename W::Hits h;
+    W::within(h, b, lo, width);
+    W::both(hits, h);
+}
 
 // The hits of the probes among the W::kWidth bytes from `i` (which has the reach after
 // it), one bit per byte.
@@ -197,17 +215,17 @@ template <typename W, std::size_t K, typename C>
         W::either(hits, h);
     }
     if constexpr (C::ranged) {
-        for (std::size_t r = 0; r < ps.range_count; ++r) {
-            typename W::Bytes b;
-            W::load(b, s + i + ps.ranges[r].at);
-            W::fold(b, v.range_fold[r]);
-            typename W::Hits h;
-            W::within(h, b, v.range_lo[r], v.range_width[r]);
-            W::both(hits, h);
+        // A ranged search has one range or two, written out as the splats are.
+        only_in_range<W>(ps, v.range_lo[0], v.range_width[0], v.range_fold[0], 0, s + i, hits);
+        if (ps.range_count > 1) {
+            only_in_range<W>(ps, v.range_lo[1], v.range_width[1], v.range_fold[1], 1, s + i, hits);
         }
     }
     return W::bits(hits);
 }
+
+template <std::size_t K, typename C>
+std::size_t probes_sse2(const ProbeSet& ps, const unsigned char* s, std::size_t i, std::size_t n);
 
 // The probe search, W::kWidth bytes at a time; a wider one looks at the first sixteen
 // bytes first (most targets are near), and leaves the last bytes to the narrower one.
@@ -233,15 +251,15 @@ template <typename W, std::size_t K, typename C>
     }
     W::leave();
     if constexpr (W::kWidth > Sse2::kWidth) {
-        return probes_with<Sse2, K, C>(ps, s, i, n);
+        return probes_sse2<K, C>(ps, s, i, n);  // a call: the wide search stays small
     } else {
         return ps.scan(s, i, n);
     }
 }
 
 template <std::size_t K, typename C>
-[[gnu::flatten]] std::size_t probes_sse2(const ProbeSet& ps, const unsigned char* s, std::size_t i,
-                                         std::size_t n) {
+[[gnu::flatten, gnu::noinline]] std::size_t probes_sse2(const ProbeSet& ps, const unsigned char* s,
+                                                        std::size_t i, std::size_t n) {
     return probes_with<Sse2, K, C>(ps, s, i, n);
 }
 #endif
