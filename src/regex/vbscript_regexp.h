@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,10 @@ private:
     bool ignore_case_ = false;
     bool multiline_ = false;
     bool global_ = false;
+    // Compiled on first use by const calls, which copies of an object sharing this one
+    // may make on several threads at once: the lock guards the compiled pattern and
+    // its JIT code while they are made.
+    mutable std::mutex compile_mutex_;
     mutable std::unique_ptr<Compiled> compiled_;
 };
 

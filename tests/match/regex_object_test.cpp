@@ -148,6 +148,29 @@ TEST(RegexObjectTest, CopiesAndMovesKeepTheMatches) {
     }
 }
 
+// Copies share the compiled pattern, which is finished on first use (its machine code
+// by the first replace, say): copies used on two threads at once replace and read back
+// alike (ThreadSanitizer runs this and sees any unguarded filling of that state).
+TEST(RegexObjectTest, CopiesUsedOnTwoThreadsAtOnceAgree) {
+    for (const Text& source : {G("价12元，共3元"), G("价12元，共3元") + "\x80"}) {
+        RegexObject original;
+        ASSERT_TRUE(original.create(G("(\\d+)元"), source));
+        const RegexObject copies[2] = {original, original};
+        Text got[2];
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([&copies, &got, t] {
+                got[t] = copies[t].replace("[$1]") + copies[t].sub_match_text(2, 1);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(got[0], original.replace("[$1]") + "3");
+    }
+}
+
 TEST(RegexObjectTest, QuoteSubstitutionShowsInThePattern) {
     RegexObject re;
     ASSERT_TRUE(re.create(G("a#引号b#引号"), "", false, true, true, true));

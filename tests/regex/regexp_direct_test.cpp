@@ -5,7 +5,9 @@
 // at the wrong alignment, word boundaries next to two-byte characters).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -723,6 +725,72 @@ TEST(RegExpDirectTest, AnchorSearchesAgreeAtEveryVectorLevel) {
             }
         }
     }
+}
+
+// The prefilter may report places where no match starts, but never skips one where a
+// match does: for generated patterns over texts made of their own characters (long
+// enough for the wide vector loops) and for patterns whose anchors have ranges beside
+// them, at each vector level the processor has and with each way of finding anchors,
+// every place a match starts from is among the prefilter's candidates.
+TEST(RegExpDirectTest, PrefilterNeverSkipsAMatchStart) {
+    struct Case {
+        std::u16string pattern;
+        bool ignore_case;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    CaseGenerator gen(23);
+    for (int p = 0; p < 200; ++p) {
+        Case c{gen.pattern(), p % 2 == 1, {}};
+        while (c.text.size() < 700) {
+            c.text += gen.text();
+        }
+        cases.push_back(std::move(c));
+    }
+    std::string row;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i * 37 % 1000);
+        row += "<td class=\"n" + n + "\">价" + n + "</TD><a href=\"/g/" + n + "\">x" + n +
+               "y</a> 2024-1" + std::to_string(i % 3) + " Bb" + "Z eF" + "Z\n";
+    }
+    for (const char* pattern : {"<a href=\"([^\"]*)\">([\\S\\s]*?)</a>", "[a-z]=\"\\d", "x\\d\\dy",
+                                "[0-9]\">", "(\\d{4})-[0-1]\\d", "[A-F][a-f]Z"}) {
+        for (const bool ignore_case : {false, true}) {
+            cases.push_back({gbk::decode(G(pattern)), ignore_case, G(row)});
+        }
+    }
+    int failures = 0;
+    std::size_t starts = 0;
+    for (const Case& c : cases) {
+        RegExp re;
+        re.set_pattern(c.pattern);
+        re.set_ignore_case(c.ignore_case);
+        const DirectMatcher* direct = re.direct_matcher();
+        ASSERT_NE(direct, nullptr) << u8(c.pattern);
+        for (const gbk::VectorLevel level :
+             {gbk::VectorLevel::baseline, gbk::VectorLevel::avx2, gbk::VectorLevel::avx512}) {
+            for (int option = -1; option < 6; ++option) {
+                const auto at_level = direct->at_level(level, option);
+                if (at_level == nullptr) {
+                    continue;  // not on this processor
+                }
+                const DirectMatcher::StartPlaces places = at_level->start_places(c.text);
+                starts += places.matches.size();
+                std::vector<std::uint32_t> missed;
+                std::set_difference(places.matches.begin(), places.matches.end(),
+                                    places.candidates.begin(), places.candidates.end(),
+                                    std::back_inserter(missed));
+                if (!missed.empty() && ++failures <= 10) {
+                    ADD_FAILURE() << "pattern " << u8(c.pattern) << " ignore-case " << c.ignore_case
+                                  << " level " << static_cast<int>(level) << " option " << option
+                                  << "\n  text " << hex(c.text)
+                                  << "\n  match starts missed, first at " << missed[0] << " of "
+                                  << missed.size();
+                }
+            }
+        }
+    }
+    EXPECT_GT(starts, 0u) << "no match started anywhere: the check saw nothing";
 }
 
 // Classes such as [a-z] and \d beside an anchor's bytes are checked as ranges of byte

@@ -70,6 +70,16 @@ public:
     // the text favours. For tests, which check each level and each way.
     std::unique_ptr<DirectMatcher> at_level(VectorLevel level, int scanner_option = -1) const;
 
+    // For tests of the prefilter over a plain GBK text: every character start from which
+    // a match begins, and every place the prefilter reports as a possible match start
+    // (every character start when a match may be empty). The first must be among the
+    // second.
+    struct StartPlaces {
+        std::vector<std::uint32_t> matches;
+        std::vector<std::uint32_t> candidates;
+    };
+    StartPlaces start_places(std::string_view text) const;
+
     struct Program;  // the compiled steps; internal
 
 private:

@@ -247,6 +247,7 @@ void RegExp::set_multiline(bool on) {
 }
 
 const RegExp::Compiled* RegExp::compiled() const {
+    std::lock_guard lock(compile_mutex_);
     if (compiled_) {
         return compiled_.get();
     }
@@ -312,10 +313,13 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     if (budget.spent()) {
         return budget.stop_reason();
     }
-    if (!c->jit_tried) {
-        // Without the JIT (not built in, or out of memory) the interpreter runs instead.
-        c->jit = pcre2_jit_compile(c->code.get(), PCRE2_JIT_COMPLETE) == 0;
-        c->jit_tried = true;
+    {
+        std::lock_guard lock(compile_mutex_);
+        if (!c->jit_tried) {
+            // Without the JIT (not built in, or out of memory) the interpreter runs instead.
+            c->jit = pcre2_jit_compile(c->code.get(), PCRE2_JIT_COMPLETE) == 0;
+            c->jit_tried = true;
+        }
     }
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(
         pcre2_match_context_create(nullptr));
