@@ -244,12 +244,6 @@ private:
         static const std::vector<std::u16string> before = {
             u"c", u"-", u" ", u"\\W", u"x", u"c?", u"\\b", u"(?:c|-)",
         };
-        // Something the outer iteration must move over after the group: nested repeats
-        // that may both match the empty text try exponentially many ways to split the
-        // subject, and the run's budget ends them where ECMAScript has none.
-        static const std::vector<std::u16string> after = {
-            u"c", u"-", u" ", u"\\W", u"x", u"(?:c|-)", u"b",
-        };
         few_letters_ = true;
         std::u16string out = u"(?:";
         if (chance(40)) {
@@ -270,7 +264,13 @@ private:
                one_of<std::u16string>(
                    {u"+", u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
         ++groups_closed_;
-        return out + one_of(after) + u")" +
+        // Often nothing the outer iteration must move over: nested repeats that may both
+        // match the empty text then try every way to split the subject, which a run
+        // without a deadline follows to the end as ECMAScript does.
+        if (chance(80)) {
+            out += one_of(before);
+        }
+        return out + u")" +
                one_of<std::u16string>({u"*", u"+", u"+", u"{2}", u"{0,3}", u"*?", u"{1,}"});
     }
 
