@@ -73,6 +73,12 @@ TEST_F(MatchCommandTest, PrintsMatchesAsJson) {
          }(),
          R"({"ok": false, "error": {"kind": "timeout", "message": "匹配超时：表达式在此文本上回溯过多"}, "count": 0, "groups": 0, "matches": []})",
          1},
+        // Without a deadline a position may take as long as it needs: nested repeats that
+        // may both match the empty text, tried at every split before the one match.
+        {{"--pattern", "(?:([^c]?){1,})+$", "--timeout", "0"},
+         std::string(12, 'a') + "c",
+         R"({"ok": true, "count": 1, "groups": 1, "matches": [{"text": "", "groups": [""]}]})",
+         0},
         {{"--pattern", "a", "--timeout", "0"},
          "a",
          R"({"ok": true, "count": 1, "groups": 0, "matches": [{"text": "a", "groups": []}]})",

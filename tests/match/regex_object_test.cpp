@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,8 +27,9 @@ struct Options {
 // Every match as "[text|group1|group2]" (in UTF-8), or "FAILED" when create fails.
 std::string render(const std::string& pattern, const std::string& source, Options o) {
     RegexObject re;
-    if (!re.create(G(pattern), G(source), o.case_sensitive, o.multiline, o.global_search,
-                   o.quotes)) {
+    // A runaway run fails at its deadline; without one it would take minutes.
+    if (!re.create(G(pattern), G(source), o.case_sensitive, o.multiline, o.global_search, o.quotes,
+                   RunBudget(std::chrono::milliseconds(500)))) {
         return "FAILED";
     }
     std::string out;

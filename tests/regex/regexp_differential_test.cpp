@@ -37,6 +37,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -243,12 +244,6 @@ private:
         static const std::vector<std::u16string> before = {
             u"c", u"-", u" ", u"\\W", u"x", u"c?", u"\\b", u"(?:c|-)",
         };
-        // Something the outer iteration must move over after the group: nested repeats
-        // that may both match the empty text try exponentially many ways to split the
-        // subject, and the run's budget ends them where ECMAScript has none.
-        static const std::vector<std::u16string> after = {
-            u"c", u"-", u" ", u"\\W", u"x", u"(?:c|-)", u"b",
-        };
         few_letters_ = true;
         std::u16string out = u"(?:";
         if (chance(40)) {
@@ -269,7 +264,13 @@ private:
                one_of<std::u16string>(
                    {u"+", u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
         ++groups_closed_;
-        return out + one_of(after) + u")" +
+        // Often nothing the outer iteration must move over: nested repeats that may both
+        // match the empty text then try every way to split the subject, which a run
+        // without a deadline follows to the end as ECMAScript does.
+        if (chance(80)) {
+            out += one_of(before);
+        }
+        return out + u")" +
                one_of<std::u16string>({u"*", u"+", u"+", u"{2}", u"{0,3}", u"*?", u"{1,}"});
     }
 
@@ -358,10 +359,10 @@ void configure(RegExp& re, const TestCase& c) {
 
 // A run rendered for comparison: "E" or one "index-end [g1][g2]" per match, where a
 // group that took no part shows as empty, as the component reports it.
-std::string render_ours(const TestCase& c) {
+std::string render_ours(const TestCase& c, const RunBudget& budget = RunBudget()) {
     RegExp re;
     configure(re, c);
-    const auto matches = re.execute(c.subject);
+    const auto matches = re.execute(c.subject, budget);
     if (!matches) {
         return "E";
     }
@@ -467,6 +468,70 @@ unsigned corpus_seed() {
 int corpus_patterns() {
     const char* patterns = std::getenv("XLT_REGEXP_DIFF_PATTERNS");
     return patterns != nullptr ? std::atoi(patterns) : 5000;
+}
+
+// Runs `cases` through Node's RegExp; its output, or empty when Node is missing.
+std::string run_node(const std::vector<TestCase>& cases, std::vector<std::string>& rendered) {
+    const std::string script =
+        (std::filesystem::path(XLT_FIXTURES).parent_path() / "regex" / "node_regexp.js").string();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("xlt-regexp-hard-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto input = dir / "cases.json";
+    const auto output = dir / "node.txt";
+    {
+        std::ofstream json(input, std::ios::binary);
+        json << "[";
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            json << (i ? ",\n" : "") << "{\"p\":" << json_string(cases[i].pattern)
+                 << ",\"s\":" << json_string(cases[i].subject) << ",\"f\":\"" << cases[i].flags
+                 << "\"}";
+        }
+        json << "]";
+    }
+    const std::string command =
+        "node '" + script + "' '" + input.string() + "' '" + output.string() + "'";
+    if (std::system(command.c_str()) != 0) {
+        return command;
+    }
+    std::ifstream node(output, std::ios::binary);
+    for (const TestCase& c : cases) {
+        rendered.push_back(render_node(c, node));
+    }
+    std::filesystem::remove_all(dir);
+    return "";
+}
+
+// Positions that need far more steps than one plain call may take, but end well within
+// the run's budget: the run spends what it needs there and finds ECMAScript's match,
+// never a timeout.
+TEST(RegExpDifferentialTest, HardPositionsSpendTheRunsBudget) {
+    if (std::system("node --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "Node.js ('node') is not on the PATH";
+    }
+    const auto letters = [](char c, int n, const char16_t* tail) {
+        return std::u16string(static_cast<std::size_t>(n), static_cast<char16_t>(c)) + tail;
+    };
+    const std::vector<TestCase> cases = {
+        // Nested repeats that may both match the empty text, tried at every split.
+        {u"(?:([^c]?){1,})+$", letters('a', 12, u"c"), "g"},
+        {u"(?:([^c]?){1,})+$", letters('a', 12, u"c"), ""},
+        {u"(?:(a|b?)+)+$", letters('a', 12, u"c"), "g"},
+        {u"(?:(A|b?)+)+$", letters('a', 12, u"c"), "i"},
+        {u"(?:([^c]?){1,})+$", letters('a', 12, u"c\nab"), "m"},
+        // Many mandatory iterations of a nullable body: the one 'a' is tried in each.
+        {u"(?:(a)|b?){3000}(a)", u"ba", ""},
+    };
+    std::vector<std::string> theirs;
+    const std::string failed = run_node(cases, theirs);
+    ASSERT_EQ(failed, "");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TestCase& c = cases[i];
+        // A deadline far off: a run that still fails here fails as "E".
+        const std::string ours = render_ours(c, RunBudget(std::chrono::minutes(2)));
+        EXPECT_EQ(ours, theirs[i])
+            << show(c.pattern) << " \"" << c.flags << "\" subject " << show(c.subject);
+    }
 }
 
 TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {

@@ -4,6 +4,7 @@
 // 3 also through the direct GBK engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -244,7 +245,11 @@ TEST(RegExpSyntaxTest, GlobalMatchingAdvancesPastEmptyMatches) {
 TEST(RegExpSyntaxTest, RunawayPatternFailsAndLongRunsFit) {
     RegExp re;
     re.set_pattern(u"(a+)+b");
-    EXPECT_EQ(re.execute(std::u16string(30, u'a') + u"Xb"), nullptr);
+    RunError why = RunError::none;
+    EXPECT_EQ(re.execute(std::u16string(30, u'a') + u"Xb",
+                         RunBudget(std::chrono::milliseconds(300)), &why),
+              nullptr);
+    EXPECT_EQ(why, RunError::timeout);
     EXPECT_TRUE(re.is_valid());
 
     // A repeated alternation over a long subject needs a deep backtracking stack.
@@ -443,7 +448,9 @@ TEST(RegExpSyntaxTest, EmptyIterationsOfARepeat) {
             {"^(?:|a)+$", "aa\na", "gm", "[aa][a]"},
             {"(?:a|(?=b))*b", "aab", "", "[aab]"},
             {"(?:a?){2,}", "aaa", "", "[aaa]"},
-            {"(?:a?" "?)+b", "aab", "", "[aab]"},
+            {"(?:a?"
+             "?)+b",
+             "aab", "", "[aab]"},
             {"(?:(?:a|)*)*b", "aab", "", "[aab]"},
             {"(x|)(?:y|)*z", "yyz", "", "[yyz|]"},
             {"(a|)\\1(?:b|)*c", "abbc", "", "[bbc|]"},

@@ -24,13 +24,24 @@ constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 // at most about kCallSteps steps: a stretch that runs into the limit is tried again one
 // position at a time. A position alone first gets kPositionSteps, then up to four times
 // as many again, as long as a call would take at most kMaxCallSeconds at the rate the
-// last one went (a cancel is never kept waiting longer). A position that needs more
-// ends the run as backtracking too much. A step costs 5 to 20 ns. Heap and JIT stack
-// limits leave room for a repeat over a few million units.
+// last one went (a cancel is never kept waiting longer). A step costs 5 to 20 ns.
+//
+// A position that needs more is tried once more with a guarded compile of the same
+// translation: PCRE2_AUTO_CALLOUT puts a callout before every item, and the callout
+// looks at the budget every kCalloutsBetweenChecks calls, so that position may spend
+// whatever is left of the run's budget and still stops within microseconds of a cancel
+// or the deadline. Callouts cost the JIT its start-of-match optimisations and slow a
+// search several times, so only such a position pays for them, and once one did, the
+// later ones of the run go to the guard after kPositionSteps without growing it.
+// Growing the step limit instead (doubling it within the time left) would keep a
+// cancel waiting for as long as the last call takes, which without a deadline is
+// unbounded. Heap and JIT stack limits leave room for a repeat over a few million
+// units.
 constexpr std::uint32_t kPositionSteps = 4'000'000;
 constexpr std::uint32_t kCallSteps = 2'000'000;
 constexpr double kMaxCallSeconds = 0.12;
 constexpr std::size_t kMaxStretch = 1024;
+constexpr std::uint32_t kCalloutsBetweenChecks = 1024;
 // Calls that found a match before the budget is looked at again (each ended at most
 // kCallSteps steps after the last look).
 constexpr int kCallsBetweenChecks = 8;
@@ -175,6 +186,30 @@ int check_repeat(pcre2_callout_block* block, void* data) {
     return from == here ? 1 : 0;
 }
 
+// What the callouts of a guarded call share.
+struct GuardState {
+    RepeatTallies tallies;
+    const RunBudget* budget = nullptr;
+    std::uint32_t unchecked = 0;
+};
+
+// The callouts of a guarded compile: the automatic ones (numbered, without a string)
+// look at the budget now and then and abandon the search once it is spent; the
+// translation's string callouts check their repeats as in any call.
+int guard(pcre2_callout_block* block, void* data) {
+    auto& state = *static_cast<GuardState*>(data);
+    if (block->callout_string != nullptr) {
+        return check_repeat(block, &state.tallies);
+    }
+    if (++state.unchecked >= kCalloutsBetweenChecks) {
+        state.unchecked = 0;
+        if (state.budget->spent()) {
+            return PCRE2_ERROR_CALLOUT;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 struct RegExp::Compiled {
@@ -189,6 +224,13 @@ struct RegExp::Compiled {
     std::uint32_t pcre_groups = 0;
     std::vector<std::vector<std::uint32_t>> slots;
     bool fold_subject = false;
+    // The same translation with a callout before every item, for a position that needs
+    // more steps than a plain call may take; compiled when one first does.
+    std::u16string translated;
+    std::uint32_t options = 0;
+    std::unique_ptr<pcre2_code, CodeDeleter> guarded;
+    bool guarded_jit = false;
+    bool guarded_tried = false;
 };
 
 std::u16string_view RegExpMatch::value() const {
@@ -278,6 +320,8 @@ const RegExp::Compiled* RegExp::compiled() const {
         c.error = error_text(code);
         return compiled_.get();
     }
+    c.translated = std::move(t.pattern);
+    c.options = options;
     c.groups = t.groups;
     c.pcre_groups = t.slots.empty() ? t.groups : t.pcre_groups;
     c.slots = t.slots;
@@ -329,8 +373,11 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     if (stack) {
         pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
     }
-    RepeatTallies tallies;
-    if (!c->slots.empty()) {
+    GuardState state;
+    state.budget = &budget;
+    RepeatTallies& tallies = state.tallies;
+    const bool repeat_callouts = !c->slots.empty();
+    if (repeat_callouts) {
         pcre2_set_callout(context.get(), check_repeat, &tallies);
     }
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
@@ -359,9 +406,28 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     std::uint32_t position_steps = kPositionSteps;
     int unchecked_calls = 0;
     std::size_t start = 0;
+    bool guard_next = false;  // the next call is the guarded one, at `start` alone
+    bool guarded_before = false;
     auto fail = [&](RunError why) {
         into.offsets_.clear();
         return why;
+    };
+    // Compiles the guarded pattern when first needed; false when it does not compile.
+    auto have_guarded = [&] {
+        if (!c->guarded_tried) {
+            c->guarded_tried = true;
+            std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
+                pcre2_compile_context_create(nullptr));
+            pcre2_set_newline(compile_context.get(), PCRE2_NEWLINE_LF);
+            int code = 0;
+            PCRE2_SIZE offset = 0;
+            c->guarded.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c->translated.data()),
+                                           c->translated.size(), c->options | PCRE2_AUTO_CALLOUT,
+                                           &code, &offset, compile_context.get()));
+            c->guarded_jit =
+                c->guarded && pcre2_jit_compile(c->guarded.get(), PCRE2_JIT_COMPLETE) == 0;
+        }
+        return c->guarded != nullptr;
     };
     while (start <= n) {
         if (budget.known_spent() || ++unchecked_calls >= kCallsBetweenChecks) {
@@ -370,18 +436,42 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
                 return fail(budget.stop_reason());
             }
         }
+        const bool guarded = guard_next;
+        guard_next = false;
         const std::size_t last_start = n - start < stretch ? n : start + stretch - 1;
         pcre2_set_offset_limit(context.get(), last_start);
-        pcre2_set_match_limit(
-            context.get(),
-            stretch == 1 ? position_steps : static_cast<std::uint32_t>(kCallSteps / stretch));
+        pcre2_set_match_limit(context.get(),
+                              guarded        ? std::numeric_limits<std::uint32_t>::max()
+                              : stretch == 1 ? position_steps
+                                             : static_cast<std::uint32_t>(kCallSteps / stretch));
         // An attempt cut short by the step limit may have left tallies for its start.
         tallies.start_match = PCRE2_UNSET;
         tallies.by_loop.clear();
+        int rc = 0;
         const auto call_start = std::chrono::steady_clock::now();
-        const int rc =
-            c->jit ? pcre2_jit_match(c->code.get(), units, n, start, 0, data.get(), context.get())
-                   : pcre2_match(c->code.get(), units, n, start, 0, data.get(), context.get());
+        if (guarded) {
+            state.unchecked = 0;
+            pcre2_set_callout(context.get(), guard, &state);
+            pcre2_code* code = c->guarded.get();
+            rc = c->guarded_jit
+                     ? pcre2_jit_match(code, units, n, start, 0, data.get(), context.get())
+                     : pcre2_match(code, units, n, start, 0, data.get(), context.get());
+            if (repeat_callouts) {
+                pcre2_set_callout(context.get(), check_repeat, &tallies);
+            } else {
+                pcre2_set_callout(context.get(), nullptr, nullptr);
+            }
+            if (rc == PCRE2_ERROR_CALLOUT) {
+                return fail(budget.stop_reason());  // the guard found the budget spent
+            }
+            if (rc == PCRE2_ERROR_MATCHLIMIT) {
+                return fail(RunError::timeout);  // 2^32 steps at one position
+            }
+        } else {
+            rc = c->jit
+                     ? pcre2_jit_match(c->code.get(), units, n, start, 0, data.get(), context.get())
+                     : pcre2_match(c->code.get(), units, n, start, 0, data.get(), context.get());
+        }
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (last_start >= n) {
                 break;
@@ -392,7 +482,12 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
             continue;
         }
         if (rc == PCRE2_ERROR_MATCHLIMIT) {
-            if (stretch == 1) {
+            unchecked_calls = kCallsBetweenChecks;
+            if (stretch != 1) {
+                stretch = 1;  // again from the same start, one position with the full limit
+                continue;
+            }
+            if (!guarded_before) {
                 // Again with more steps if a call with them stays short enough.
                 const double took = std::max(
                     1e-6,
@@ -402,15 +497,17 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
                     {std::uint64_t{position_steps} * 4,
                      static_cast<std::uint64_t>(position_steps / took * kMaxCallSeconds),
                      std::numeric_limits<std::uint32_t>::max()});
-                if (more <= position_steps) {
-                    return fail(RunError::timeout);  // one position backtracks too much
+                if (more > position_steps) {
+                    position_steps = static_cast<std::uint32_t>(more);
+                    continue;
                 }
-                position_steps = static_cast<std::uint32_t>(more);
-                unchecked_calls = kCallsBetweenChecks;
-                continue;
             }
-            stretch = 1;  // again from the same start, one position with the full limit
-            unchecked_calls = kCallsBetweenChecks;
+            if (!have_guarded()) {
+                return fail(RunError::timeout);
+            }
+            guard_next = true;
+            guarded_before = true;
+            position_steps = kPositionSteps;
             continue;
         }
         if (rc < 0) {
