@@ -27,15 +27,9 @@ constexpr const char* kFooter =
     "gives \"offset\": N, counting characters of the expression from 0.\n"
     "Exit status: 0 the run succeeded, 1 it failed, 2 a usage or file error.\n";
 
-struct MatchRequest {
+struct MatchRequest : RunOptions {
     TextOrFile pattern;
     std::optional<std::string> source_file;
-    bool case_sensitive = false;
-    bool multiline = false;
-    bool no_global = false;
-    bool quotes = false;
-    int codepage = codepage::kUtf8;
-    double timeout_seconds = 5;
 };
 
 void declare_options(Command& command, MatchRequest& request) {
@@ -43,21 +37,7 @@ void declare_options(Command& command, MatchRequest& request) {
     command
         .file("--source-file", request.source_file, "the text to search (\"-\": standard input)")
         ->required();
-    command.flag("--case-sensitive", request.case_sensitive, "match case");
-    command.flag("--multiline", request.multiline, "^ and $ match at line breaks too");
-    command.flag("--no-global", request.no_global, "only the first match");
-    command.flag("--quotes", request.quotes,
-                 "\"#引号\" in the expression stands for a double quote");
-    command.encoding(request.codepage, "encoding of the files");
-    command.timeout(request.timeout_seconds);
-}
-
-// A file's bytes as the window reads a file into a Text: up to the first NUL (or, in
-// GBK, the end-of-file mark).
-Text file_text(const std::string& path, int codepage, std::istream& standard_input) {
-    const std::string bytes = read_input(path, standard_input);
-    return codepage == codepage::kGbk ? text_from_file_bytes(bytes)
-                                      : text_before_nul(codepage::utf8_to_gbk(bytes));
+    declare_run_options(command, request, "encoding of the files");
 }
 
 void write_error(JsonWriter& json, const RegexObject& re, const Text& pattern,
@@ -170,10 +150,9 @@ int run_match(const Args& args, Streams& io) {
     return command.run(args, io, [&] {
         check_one_standard_input(
             {{"--pattern-file", &request.pattern.file}, {"--source-file", &request.source_file}});
-        const Text pattern = request.pattern.file
-                                 ? file_text(*request.pattern.file, request.codepage, io.in)
-                                 : text_before_nul(codepage::utf8_to_gbk(*request.pattern.text));
-        const Text source = file_text(*request.source_file, request.codepage, io.in);
+        const Text pattern = input_text(request.pattern, request.codepage, io.in);
+        const Text source =
+            input_text({std::nullopt, request.source_file}, request.codepage, io.in);
         RegexObject re;
         const bool ok = re.create(pattern, source, request.case_sensitive, request.multiline,
                                   !request.no_global, request.quotes,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/codepage.h"
+#include "text/text.h"
 
 namespace xlt::cli {
 
@@ -188,6 +189,26 @@ std::string read_input(const std::string& path, std::istream& standard_input) {
         throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};
     }
     return bytes;
+}
+
+void declare_run_options(Command& command, RunOptions& options,
+                         const std::string& encoding_description) {
+    command.flag("--case-sensitive", options.case_sensitive, "match case");
+    command.flag("--multiline", options.multiline, "^ and $ match at line breaks too");
+    command.flag("--no-global", options.no_global, "only the first match");
+    command.flag("--quotes", options.quotes,
+                 "\"#引号\" in the expression stands for a double quote");
+    command.encoding(options.codepage, encoding_description);
+    command.timeout(options.timeout_seconds);
+}
+
+Text input_text(const TextOrFile& given, int codepage, std::istream& standard_input) {
+    if (given.text) {
+        return text_before_nul(codepage::utf8_to_gbk(*given.text));
+    }
+    const std::string bytes = read_input(*given.file, standard_input);
+    return codepage == codepage::kGbk ? text_from_file_bytes(bytes)
+                                      : text_before_nul(codepage::utf8_to_gbk(bytes));
 }
 
 void check_one_standard_input(

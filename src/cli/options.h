@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "text/codepage.h"
+#include "text/text.h"
 
 namespace xlt::cli {
 
@@ -60,6 +62,25 @@ private:
     CLI::App app_;
     std::vector<std::pair<std::string, TextOrFile*>> text_or_files_;
 };
+
+// What match and replace both take: the component's options, the encoding of files and
+// output, and the run's time limit.
+struct RunOptions {
+    bool case_sensitive = false;
+    bool multiline = false;
+    bool no_global = false;
+    bool quotes = false;
+    int codepage = codepage::kUtf8;
+    double timeout_seconds = 5;
+};
+
+// --case-sensitive, --multiline, --no-global, --quotes, --encoding and --timeout.
+void declare_run_options(Command& command, RunOptions& options,
+                         const std::string& encoding_description);
+
+// A text as the window reads it: up to the first NUL (or, in a GBK file, the end-of-file
+// mark). Inline text is UTF-8; a file is read in `codepage`.
+Text input_text(const TextOrFile& given, int codepage, std::istream& standard_input);
 
 // All bytes of `path`, or of standard input for "-". Throws UsageError when it cannot be
 // read (a folder included).

@@ -27,16 +27,10 @@ constexpr const char* kFooter =
     "Exit status: 0 replaced, 1 the expression is not valid or its run failed, 2 a usage\n"
     "or file error.\n";
 
-struct ReplaceRequest {
+struct ReplaceRequest : RunOptions {
     TextOrFile pattern;
     TextOrFile replacement;
     std::optional<std::string> source_file;
-    bool case_sensitive = false;
-    bool multiline = false;
-    bool no_global = false;
-    bool quotes = false;
-    int codepage = codepage::kUtf8;
-    double timeout_seconds = 5;
 };
 
 void declare_options(Command& command, ReplaceRequest& request) {
@@ -44,24 +38,7 @@ void declare_options(Command& command, ReplaceRequest& request) {
     command.text_or_file("--replacement", request.replacement, "the replacement");
     command.file("--source-file", request.source_file, "the text (\"-\": standard input)")
         ->required();
-    command.flag("--case-sensitive", request.case_sensitive, "match case");
-    command.flag("--multiline", request.multiline, "^ and $ match at line breaks too");
-    command.flag("--no-global", request.no_global, "only the first match");
-    command.flag("--quotes", request.quotes,
-                 "\"#引号\" in the expression stands for a double quote");
-    command.encoding(request.codepage, "encoding of the files and of the output");
-    command.timeout(request.timeout_seconds);
-}
-
-// A text as the window reads it: up to the first NUL (or, in a GBK file, the
-// end-of-file mark).
-Text text_of(const TextOrFile& given, int codepage, std::istream& standard_input) {
-    if (given.text) {
-        return text_before_nul(codepage::utf8_to_gbk(*given.text));
-    }
-    const std::string bytes = read_input(*given.file, standard_input);
-    return codepage == codepage::kGbk ? text_from_file_bytes(bytes)
-                                      : text_before_nul(codepage::utf8_to_gbk(bytes));
+    declare_run_options(command, request, "encoding of the files and of the output");
 }
 
 // The expression as the component reads it, "#引号" made a double quote with --quotes.
@@ -108,9 +85,10 @@ int run_replace(const Args& args, Streams& io) {
         check_one_standard_input({{"--pattern-file", &request.pattern.file},
                                   {"--replacement-file", &request.replacement.file},
                                   {"--source-file", &request.source_file}});
-        const Text pattern = text_of(request.pattern, request.codepage, io.in);
-        const Text replacement = text_of(request.replacement, request.codepage, io.in);
-        const Text source = text_of({std::nullopt, request.source_file}, request.codepage, io.in);
+        const Text pattern = input_text(request.pattern, request.codepage, io.in);
+        const Text replacement = input_text(request.replacement, request.codepage, io.in);
+        const Text source =
+            input_text({std::nullopt, request.source_file}, request.codepage, io.in);
 
         // Straight on the component: its replace tells a failed run from an empty result.
         RegExp re;
