@@ -5,21 +5,15 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "run_in_process.h"
 
 namespace xlt::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = Outcome;
 
 Result run(const Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Streams io{in, out, err};
-    const int status = run_explain(args, io);
-    return {status, out.str(), err.str()};
+    return run_in_process(run_explain, args);
 }
 
 TEST(ExplainCommandTest, PrintsTheTreeAndItsOptions) {

@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "run_in_process.h"
 #include "text/codepage.h"
 
 namespace xlt::cli {
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
 Outcome generate(const Args& args, const std::string& standard_input = "") {
-    std::istringstream in(standard_input);
-    std::ostringstream out, err;
-    Streams io{in, out, err};
-    const int status = run_generate(args, io);
-    return {status, out.str(), err.str()};
+    return run_in_process(run_generate, args, standard_input);
 }
 
 struct SuccessCase {

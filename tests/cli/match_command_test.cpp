@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "run_in_process.h"
 
 namespace xlt::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = Outcome;
 
 Result run(const Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Streams io{in, out, err};
-    const int status = run_match(args, io);
-    return {status, out.str(), err.str()};
+    return run_in_process(run_match, args);
 }
 
 class MatchCommandTest : public ::testing::Test {

@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "run_in_process.h"
 
 namespace xlt::cli {
 namespace {
 
-using CommandFn = int (*)(const Args&, Streams&);
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
 Outcome run(CommandFn command, const Args& args, const std::string& standard_input) {
-    std::istringstream in(standard_input);
-    std::ostringstream out, err;
-    Streams io{in, out, err};
-    const int status = command(args, io);
-    return {status, out.str(), err.str()};
+    return run_in_process(command, args, standard_input);
 }
 
 std::string temp_file(const std::string& name, const std::string& bytes) {

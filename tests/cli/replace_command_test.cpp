@@ -7,25 +7,17 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "run_in_process.h"
 #include "text/codepage.h"
 
 namespace xlt::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = Outcome;
 
 class ReplaceCommandTest : public ::testing::Test {
 protected:
-    Result run(const Args& args) {
-        std::istringstream in;
-        std::ostringstream out, err;
-        Streams io{in, out, err};
-        const int status = run_replace(args, io);
-        return {status, out.str(), err.str()};
-    }
+    Result run(const Args& args) { return run_in_process(run_replace, args); }
     std::string file(const std::string& name, const std::string& bytes) {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
