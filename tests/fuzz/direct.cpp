@@ -6,6 +6,10 @@
 // Input: one byte of flags (bit 0 ignore-case, 1 multi-line, 2 global, bits 4-7 the
 // anchor search: 0 the one a sample of the text favours, n the (n-1)th way), the
 // pattern, NUL, the subject.
+//
+// Every run of one input spends one budget, so that a pattern the general engine
+// backtracks on without end is cut short in time; what it cut short is not compared.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +47,9 @@ std::vector<std::uint32_t> character_starts(std::string_view text) {
 // The general engine's matches as the direct engine reports them: byte offsets of each
 // match and group, kUnset for a group that took no part.
 bool general_offsets(const RegExp& re, std::string_view text,
-                     const std::vector<std::uint32_t>& starts, std::vector<std::uint32_t>& out) {
-    const auto matches = re.execute(gbk::decode(text));
+                     const std::vector<std::uint32_t>& starts, const RunBudget& budget,
+                     std::vector<std::uint32_t>& out) {
+    const auto matches = re.execute(gbk::decode(text), budget);
     if (!matches) {
         return false;
     }
@@ -102,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint32_t> starts = character_starts(text);
     std::vector<std::uint32_t> expected;
     const bool plain = !starts.empty();
-    const bool have_expected = plain && general_offsets(re, text, starts, expected);
+    const RunBudget budget(std::chrono::seconds(3));
+    const bool have_expected = plain && general_offsets(re, text, starts, budget, expected);
     const int option = static_cast<int>(flags >> 4) - 1;
     const std::string where = "pattern '" + shown(pattern_bytes) + "' text '" + shown(text) +
                               "' flags " + std::to_string(flags & 7) + " option " +
@@ -117,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              {DirectMatcher::kTwoThreadsFrom, std::size_t{0}}) {
             std::vector<std::uint32_t> offsets = {7};  // a run that fails leaves them as they were
             std::string copy(text.size(), '?');
-            const bool ran = at_level->run(text, global, offsets, copy.data(), two_threads_from);
+            const bool ran = at_level->run(text, global, offsets, copy.data(), two_threads_from,
+                                           nullptr, &budget);
             const std::string here = where + " level " + std::to_string(static_cast<int>(level)) +
                                      " threads from " + std::to_string(two_threads_from);
             FUZZ_CHECK(!ran || plain, here + ": ran over a text that is not plain");

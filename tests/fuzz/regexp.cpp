@@ -7,6 +7,11 @@
 //
 // Input: one byte of flags for RegexObject (bit 0 case-sensitive, 1 multi-line, 2 global,
 // 3 "#引号" stands for a quote), the pattern, NUL, the subject.
+//
+// All runs of one input share one budget, as a window's run does: a pattern that
+// backtracks without end (nested repeats are easy to find) then fails in time instead
+// of hanging the fuzzer, and the comparisons are skipped for what it cut short.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -90,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string pattern = gbk::decode(pattern_bytes);
     const std::u16string subject = gbk::decode(subject_bytes);
 
+    const RunBudget budget(std::chrono::seconds(3));
     std::shared_ptr<const RegExpMatches> collections[4][2];
     for (int combo = 0; combo < 4; ++combo) {
         const std::string where = story(pattern_bytes, subject_bytes, combo);
@@ -99,13 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         re.set_multiline((combo & 2) != 0);
         if (!re.is_valid()) {
             FUZZ_CHECK(!re.error().empty(), where + ": invalid without a reason");
-            FUZZ_CHECK(re.execute(subject) == nullptr, where + ": an invalid pattern matched");
+            FUZZ_CHECK(re.execute(subject, budget) == nullptr,
+                       where + ": an invalid pattern matched");
             continue;
         }
         re.set_global(true);
-        const auto all = re.execute(subject);
+        const auto all = re.execute(subject, budget);
         re.set_global(false);
-        const auto first = re.execute(subject);
+        const auto first = re.execute(subject, budget);
         collections[combo][0] = first;
         collections[combo][1] = all;
         if (all) {
@@ -126,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const bool global : {false, true}) {
             re.set_global(global);
-            const auto replaced = re.replace(subject, u"$&");
+            const auto replaced = re.replace(subject, u"$&", budget);
             if (replaced) {
                 FUZZ_CHECK(*replaced == subject, where + ": replacing with $& changed the text");
             }
@@ -144,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text source(subject_bytes.substr(0, subject_bytes.find('\0')));
     RegexObject object;
     const bool created =
-        object.create(pattern_text, source, case_sensitive, multiline, global, quotes);
+        object.create(pattern_text, source, case_sensitive, multiline, global, quotes, budget);
     const std::string where = "RegexObject " + story(pattern_bytes, subject_bytes, 0) + " flags " +
                               std::to_string(flags & 15);
     FUZZ_CHECK(object.match_count() >= 0 && object.sub_match_count() >= 0, where + ": counts");
@@ -152,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(object.match_count() == 0, where + ": matches without a run");
         return 0;
     }
-    if (quotes || pattern_text.size() != pattern_bytes.size() ||
+    if (budget.known_spent() || quotes || pattern_text.size() != pattern_bytes.size() ||
         source.size() != subject_bytes.size() ||
         !codepage::is_well_formed(source, codepage::kGbk) || gbk::encode(subject) != source) {
         return 0;
@@ -178,6 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 where + ": group " + std::to_string(sub) + " of match " + std::to_string(index));
         }
     }
-    FUZZ_CHECK(object.replace("$&") == source, where + ": replacing with $& changed the text");
+    const Text replaced = object.replace("$&", budget);
+    FUZZ_CHECK(budget.known_spent() || replaced == source,
+               where + ": replacing with $& changed the text");
     return 0;
 }
