@@ -197,12 +197,14 @@ int corpus_patterns() {
     return patterns != nullptr ? std::atoi(patterns) : 5000;
 }
 
-// Runs `cases` through Node's RegExp; its output, or empty when Node is missing.
+// Runs `cases` through Node's RegExp, each one's matches rendered into `rendered`;
+// empty, or the command that failed.
 std::string run_node(const std::vector<TestCase>& cases, std::vector<std::string>& rendered) {
+    // Beside this file; the fixtures' folder is an absolute path (__FILE__ need not be).
     const std::string script =
         (std::filesystem::path(XLT_FIXTURES).parent_path() / "regex" / "node_regexp.js").string();
     const auto dir =
-        std::filesystem::temp_directory_path() / ("xlt-regexp-hard-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("xlt-regexp-node-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto input = dir / "cases.json";
     const auto output = dir / "node.txt";
@@ -266,9 +268,6 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
         GTEST_SKIP() << "Node.js ('node') is not on the PATH: the differential test against "
                         "ECMAScript's RegExp needs it (Debian package nodejs)";
     }
-    // Beside this file; the fixtures' folder is an absolute path (__FILE__ need not be).
-    const std::string script =
-        (std::filesystem::path(XLT_FIXTURES).parent_path() / "regex" / "node_regexp.js").string();
     const bool fixed = std::getenv("XLT_REGEXP_DIFF_SEED") == nullptr;
     const unsigned seed = corpus_seed();
     test::RandomPatterns gen(seed, test::PatternOptions::full_ecmascript());
@@ -282,30 +281,15 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
         }
     }
 
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("xlt-regexp-diff-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto input = dir / "cases.json";
-    const auto output = dir / "node.txt";
-    {
-        std::ofstream json(input, std::ios::binary);
-        json << "[";
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            json << (i ? ",\n" : "") << "{\"p\":" << json_string(cases[i].pattern)
-                 << ",\"s\":" << json_string(cases[i].subject) << ",\"f\":\"" << cases[i].flags
-                 << "\"}";
-        }
-        json << "]";
-    }
-    const std::string command =
-        "node '" + script + "' '" + input.string() + "' '" + output.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> rendered;
+    const std::string failed = run_node(cases, rendered);
+    ASSERT_EQ(failed, "");
 
-    std::ifstream node(output, std::ios::binary);
     int failures = 0;
     int direct_runs = 0;
-    for (const TestCase& c : cases) {
-        const std::string theirs = render_node(c, node);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TestCase& c = cases[i];
+        const std::string& theirs = rendered[i];
         const std::string ours = render_ours(c);
         std::string direct;
         const bool direct_ran = render_direct(c, direct);
@@ -328,7 +312,6 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
     } else {
         EXPECT_GE(agreed, 99.9) << "cases that differ, of " << cases.size();
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
