@@ -10,8 +10,9 @@
 namespace xlt {
 
 // libdivsufsort builds the array. It replaced an induced sort (SA-IS) of our own: on GBK
-// pages it gives the same array, no slower at 10-100 KB and in 0.63x (1 MB) and 0.43x
-// (5 MB) of the time (medians of 15 interleaved rounds).
+// pages it gives the same array in about the same time up to 100 KB (0.25 ms at 10 KB)
+// and in about half of it at 1-5 MB (medians of interleaved rounds: 0.52-0.63x at 1 MB,
+// 0.35-0.46x at 5 MB).
 std::vector<std::int32_t> build_suffix_array(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<saidx_t>::max())) {
         throw std::length_error("text too long for a suffix array of 32-bit positions");
