@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n libboost-regex-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libmimalloc-dev
+    libdivsufsort-dev
     libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev nodejs
     clang libclang-rt-14-dev

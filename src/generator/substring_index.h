@@ -1,6 +1,5 @@
 // Finds every occurrence of a byte string in one fixed text, without scanning the text:
-// a suffix array of the text, built once in linear time, and two binary searches per
-// look-up.
+// a suffix array of the text, built once, and two binary searches per look-up.
 #pragma once
 
 #include <cstddef>

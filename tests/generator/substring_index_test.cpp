@@ -21,8 +21,9 @@ std::vector<std::int32_t> sorted_suffixes(const std::string& text) {
     return order;
 }
 
-// Small alphabets give the long repeats and equal LMS substrings that make the induced
-// sort recurse; high bytes check that bytes compare unsigned.
+// Small alphabets give long repeats, the hard case of suffix sorting; high bytes check
+// that bytes compare unsigned. Now and then a text of a few thousand bytes, past the
+// sizes that the sort handles by insertion alone.
 TEST(SubstringIndex, SuffixOrderAndOccurrencesMatchDirectSearch) {
     const std::vector<std::string> alphabets = {"a", "ab", "abc", std::string("a\xFF\x01", 3),
                                                 std::string("\x80\x7F\0z", 4)};
@@ -30,7 +31,9 @@ TEST(SubstringIndex, SuffixOrderAndOccurrencesMatchDirectSearch) {
     for (int round = 0; round < 2000; ++round) {
         const std::string& alphabet = alphabets[round % alphabets.size()];
         std::string text;
-        const int length = std::uniform_int_distribution<int>(0, 60)(random);
+        const int length = round % 100 == 99
+                               ? std::uniform_int_distribution<int>(1000, 4000)(random)
+                               : std::uniform_int_distribution<int>(0, 60)(random);
         for (int i = 0; i < length; ++i) {
             text += alphabet[std::uniform_int_distribution<std::size_t>(
                 0, alphabet.size() - 1)(random)];

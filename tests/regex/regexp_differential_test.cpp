@@ -3,8 +3,9 @@
 // subject is GBK, the direct one over GBK bytes) and through Node.js's RegExp
 // (ECMAScript), compared match by match.
 //
-// The generator builds the shapes users write and the ones that engines get wrong:
-// non-capturing alternations followed by more, quantified back references (also to
+// The shared generator (support/random_pattern.h), with every shape ECMAScript takes,
+// builds the shapes users write and the ones that engines get wrong: non-capturing
+// alternations followed by more, quantified back references (also to
 // groups that took no part), repeats whose body can match the empty text, large
 // counted repeats of groups (also many mandatory iterations of a body that can match
 // the empty text), captures in a repeat over such a body nested in another repeat,
@@ -42,13 +43,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "regex/direct/gbk_matcher.h"
 #include "regex/vbscript_regexp.h"
+#include "support/random_pattern.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
@@ -58,280 +59,6 @@ namespace {
 struct TestCase {
     std::u16string pattern, subject;
     std::string flags;
-};
-
-class PatternGenerator {
-public:
-    explicit PatternGenerator(unsigned seed) : rng_(seed) {}
-
-    std::u16string pattern(bool ignore_case) {
-        ignore_case_ = ignore_case;
-        groups_open_ = 0;
-        groups_closed_ = 0;
-        few_letters_ = false;
-        bool nullable = false;
-        std::u16string out = disjunction(0, false, nullable);
-        if (chance(4)) {
-            out += large_mandatory_repeat();
-        }
-        return out;
-    }
-
-    std::u16string subject() {
-        static const std::u16string everything = u"abcABx01中éÉ- \n.<>_κΚяЯａＡσΣ";
-        static const std::u16string few = u"abcAB- \n";
-        const std::u16string& alphabet = few_letters_ && chance(75) ? few : everything;
-        std::u16string s;
-        const int n = pick(13);
-        for (int i = 0; i < n; ++i) {
-            s += alphabet[pick(static_cast<int>(alphabet.size()))];
-        }
-        return s;
-    }
-
-private:
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    bool chance(int percent) { return pick(100) < percent; }
-
-    template <typename T>
-    const T& one_of(const std::vector<T>& items) {
-        return items[pick(static_cast<int>(items.size()))];
-    }
-
-    // Each part reports in `nullable` whether it can match the empty text.
-    std::u16string disjunction(int depth, bool in_repeat, bool& nullable) {
-        std::u16string out = alternative(depth, in_repeat, nullable);
-        while (chance(20)) {
-            bool other = false;
-            out += u'|';
-            out += alternative(depth, in_repeat, other);
-            nullable = nullable || other;
-        }
-        return out;
-    }
-
-    std::u16string alternative(int depth, bool in_repeat, bool& nullable) {
-        std::u16string out;
-        nullable = true;
-        const int terms = chance(5) ? 0 : 1 + pick(4);
-        for (int i = 0; i < terms; ++i) {
-            bool term_nullable = false;
-            out += term(depth, in_repeat, term_nullable);
-            nullable = nullable && term_nullable;
-        }
-        return out;
-    }
-
-    std::u16string quantifier(bool& may_skip) {
-        static const std::vector<std::u16string> forms = {u"*",    u"+",     u"?",    u"{2}",
-                                                          u"{1,}", u"{0,2}", u"{1,3}"};
-        const int form = pick(static_cast<int>(forms.size()));
-        may_skip = form == 0 || form == 2 || form == 5;
-        std::u16string q = forms[form];
-        if (chance(30)) {
-            q += u'?';
-        }
-        return q;
-    }
-
-    std::u16string term(int depth, bool in_repeat, bool& nullable) {
-        const int kind = pick(100);
-        nullable = true;
-        if (kind < 6) {
-            return one_of<std::u16string>({u"^", u"$", u"\\b", u"\\B"});
-        }
-        if (kind < 11 && groups_closed_ > 0) {
-            // A back reference, now and then quantified (a group that took no part
-            // matches the empty text, however often).
-            std::u16string ref = u"\\" + std::u16string(1, u'0' + 1 + pick(groups_closed_));
-            if (!chance(40)) {
-                ref = u"(?:" + ref + u")";  // no digit can follow it
-            }
-            if (chance(50)) {
-                bool may_skip = false;
-                ref += quantifier(may_skip);
-            } else if (ref[0] == u'\\') {
-                ref = u"(?:" + ref + u")";
-            }
-            return ref;
-        }
-        if (kind < 15 && depth < 3) {
-            // A non-capturing alternation followed by more.
-            bool a = false;
-            bool b = false;
-            // One statement each: a back reference must come after its group.
-            std::u16string out = u"(?:" + alternative(depth + 1, in_repeat, a);
-            out += u"|" + alternative(depth + 1, in_repeat, b);
-            out += u")";
-            bool rest = false;
-            out += chance(50) ? simple_atom() : term(depth + 1, in_repeat, rest);
-            nullable = false;
-            return out;
-        }
-        if (kind < 17) {
-            return large_repeat(nullable);
-        }
-        if (kind < 21 && !in_repeat && depth < 3 && groups_open_ < 9) {
-            return captured_repeat_in_a_repeat(depth);
-        }
-        bool repeat = chance(35);
-        std::u16string atom;
-        bool lookahead = false;
-        nullable = false;
-        if (kind < 35 && depth < 3) {
-            atom = group(depth, in_repeat || repeat, nullable, lookahead);
-        } else if (kind < 48) {
-            atom = char_class();
-        } else {
-            atom = simple_atom();
-        }
-        if (!repeat) {
-            return atom;
-        }
-        bool may_skip = false;
-        atom += quantifier(may_skip);
-        nullable = nullable || may_skip;
-        return atom;
-    }
-
-    // A group repeated up to counts that PCRE2 could not write out as copies: bodies
-    // of a fixed width, of none, of varying width, and ones that can match the empty
-    // text (those with a small least number of iterations).
-    std::u16string large_repeat(bool& nullable) {
-        static const std::vector<std::u16string> bodies = {
-            u"(?:a)",     u"(?:ab)",  u"(?:a|b)",    u"(?:\\w\\d)", u"(?:中.)",   u"(?:)",
-            u"(?:(?=a))", u"(?:\\b)", u"(?:[ab]x?)", u"(?:a|bc)",   u"(?:Ａ|яя)", u"(?:a|b?)",
-        };
-        static const std::vector<std::u16string> counts = {
-            u"{0,65535}",  u"{1,65535}", u"{2,30000}", u"{0,10000}?",
-            u"{3,40000}?", u"{65535}",   u"{0,5000}",  u"{1000,}",
-        };
-        const std::size_t body = pick(static_cast<int>(bodies.size()));
-        std::u16string count = one_of(counts);
-        if (body + 1 == bodies.size()) {
-            count = one_of<std::u16string>({u"{0,65535}", u"{0,20000}?", u"{2,30000}"});
-        }
-        nullable = true;
-        return bodies[body] + count;
-    }
-
-    // Many mandatory iterations of a body that can always match the empty text, at the
-    // end of the pattern: what comes after them could fail and send both engines
-    // through every way of spreading a few units over 40000 iterations, which takes
-    // hours; at the end the first way succeeds.
-    std::u16string large_mandatory_repeat() {
-        static const std::vector<std::u16string> bodies = {
-            u"(?:a|b?)", u"(?:a*|b)", u"(?:|ab)",      u"(?:中|文?)",
-            u"(?:x?)",   u"(?:A|я?)", u"(?:\\w|\\s?)", u"(?:(?=a)|b?)",
-        };
-        static const std::vector<std::u16string> counts = {
-            u"{40000}", u"{65535}", u"{3000}", u"{40000,}", u"{20000,30000}", u"{30000,}?",
-        };
-        return one_of(bodies) + one_of(counts);
-    }
-
-    // A capturing group repeated at least once over a body that can match the empty
-    // text, on every path of a repeated group: each iteration of the outer repeat sets
-    // the group again, so its value is the same whether a repeat resets the groups in
-    // it at each iteration or keeps their last values. The inner repeat must iterate
-    // beyond its least number in one outer iteration and not in a later one, so the
-    // bodies are short and the subjects are drawn from their letters.
-    std::u16string captured_repeat_in_a_repeat(int depth) {
-        static const std::vector<std::u16string> bodies = {
-            u"a|b?", u"b|a?", u"a|",    u"|a",    u"a*",       u"[ab]?",   u"\\w?",
-            u".?",   u"a?b?", u"ab|b?", u"a|b*?", u"(?:a|b)?", u"a|(?=b)", u"[^c]?",
-        };
-        static const std::vector<std::u16string> before = {
-            u"c", u"-", u" ", u"\\W", u"x", u"c?", u"\\b", u"(?:c|-)",
-        };
-        few_letters_ = true;
-        std::u16string out = u"(?:";
-        if (chance(40)) {
-            out += one_of(before);
-        }
-        ++groups_open_;
-        std::u16string body;
-        if (chance(85)) {
-            body = one_of(bodies);
-        } else {
-            bool nullable = false;
-            body = disjunction(depth + 1, true, nullable);
-            if (!nullable) {
-                body = chance(50) ? body + u"|" : u"(?:" + body + u")?";
-            }
-        }
-        out += u"(" + body + u")" +
-               one_of<std::u16string>(
-                   {u"+", u"+", u"{1,}", u"{2}", u"{1,3}", u"{2,4}", u"+?", u"{1,2}?"});
-        ++groups_closed_;
-        // Often nothing the outer iteration must move over: nested repeats that may both
-        // match the empty text then try every way to split the subject, which a run
-        // without a deadline follows to the end as ECMAScript does.
-        if (chance(80)) {
-            out += one_of(before);
-        }
-        return out + u")" +
-               one_of<std::u16string>({u"*", u"+", u"+", u"{2}", u"{0,3}", u"*?", u"{1,}"});
-    }
-
-    std::u16string group(int depth, bool in_repeat, bool& nullable, bool& lookahead) {
-        const int kind = pick(10);
-        std::u16string open;
-        bool capturing = false;
-        if (kind < 4 && !in_repeat && groups_open_ < 9) {
-            open = u"(";
-            capturing = true;
-            ++groups_open_;
-        } else if (kind < 7) {
-            open = u"(?:";
-        } else {
-            open = kind < 9 ? u"(?=" : u"(?!";
-            lookahead = true;
-        }
-        std::u16string body = disjunction(depth + 1, in_repeat, nullable);
-        nullable = nullable || lookahead;
-        if (capturing) {
-            ++groups_closed_;
-        }
-        return open + body + u")";
-    }
-
-    std::u16string simple_atom() {
-        static const std::vector<std::u16string> atoms = {
-            u"a",   u"b",   u"c",   u"A",     u"B",     u"x",       u"0",     u"1",
-            u"中",  u"é",   u"É",   u"-",     u" ",     u"<",       u">",     u".",
-            u"\\.", u"\\-", u"\\<", u"\\>",   u"\\d",   u"\\D",     u"\\w",   u"\\W",
-            u"\\s", u"\\S", u"\\n", u"\\x41", u"\\x61", u"\\u4e2d", u"\\060", u"\\cJ",
-            u"\\$", u"\\(", u"\\)", u"\\[",   u"\\{",   u"]",       u"}",     u"_",
-            u"κ",   u"Κ",   u"я",   u"ａ",    u"Ａ",    u"σ",       u"Σ",     u"\\u03ba",
-        };
-        return one_of(atoms);
-    }
-
-    std::u16string char_class() {
-        static const std::vector<std::u16string> members = {
-            u"a",   u"b",   u"A",     u"x",     u"0",   u"中",  u"é",
-            u"É",   u"-",   u" ",     u"a-c",   u"0-9", u"A-Z", u"à-ö",
-            u"\\d", u"\\w", u"\\s",   u"\\D",   u"\\W", u"\\S", u"\\n",
-            u"\\b", u"\\-", u"\\]",   u"\\x41", u".",   u"<",   u"\\u4e00-\\u9fa5",
-            u"κ",   u"я-ё", u"ａ-ｚ", u"α-ω",
-        };
-        std::u16string out = u"[";
-        if (chance(30)) {
-            out += u'^';
-        }
-        const int n = pick(4);
-        for (int i = 0; i < n; ++i) {
-            out += one_of(members);
-        }
-        return out + u"]";
-    }
-
-    std::mt19937 rng_;
-    bool ignore_case_ = false;
-    int groups_open_ = 0;
-    int groups_closed_ = 0;
-    bool few_letters_ = false;  // subjects mostly of the letters of the pattern's bodies
 };
 
 std::string json_string(std::u16string_view units) {
@@ -470,12 +197,14 @@ int corpus_patterns() {
     return patterns != nullptr ? std::atoi(patterns) : 5000;
 }
 
-// Runs `cases` through Node's RegExp; its output, or empty when Node is missing.
+// Runs `cases` through Node's RegExp, each one's matches rendered into `rendered`;
+// empty, or the command that failed.
 std::string run_node(const std::vector<TestCase>& cases, std::vector<std::string>& rendered) {
+    // Beside this file; the fixtures' folder is an absolute path (__FILE__ need not be).
     const std::string script =
         (std::filesystem::path(XLT_FIXTURES).parent_path() / "regex" / "node_regexp.js").string();
     const auto dir =
-        std::filesystem::temp_directory_path() / ("xlt-regexp-hard-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("xlt-regexp-node-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto input = dir / "cases.json";
     const auto output = dir / "node.txt";
@@ -539,46 +268,28 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
         GTEST_SKIP() << "Node.js ('node') is not on the PATH: the differential test against "
                         "ECMAScript's RegExp needs it (Debian package nodejs)";
     }
-    // Beside this file; the fixtures' folder is an absolute path (__FILE__ need not be).
-    const std::string script =
-        (std::filesystem::path(XLT_FIXTURES).parent_path() / "regex" / "node_regexp.js").string();
     const bool fixed = std::getenv("XLT_REGEXP_DIFF_SEED") == nullptr;
     const unsigned seed = corpus_seed();
-    PatternGenerator gen(seed);
+    test::RandomPatterns gen(seed, test::PatternOptions::full_ecmascript());
     std::vector<TestCase> cases;
     static const std::vector<std::string> flag_sets = {"", "g", "i", "m", "gi", "gm", "gim"};
     for (int p = 0; p < corpus_patterns(); ++p) {
         const std::string flags = flag_sets[p % flag_sets.size()];
-        const std::u16string pattern = gen.pattern(flags.find('i') != std::string::npos);
+        const std::u16string pattern = gen.pattern();
         for (int s = 0; s < 4; ++s) {
             cases.push_back({pattern, gen.subject(), flags});
         }
     }
 
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("xlt-regexp-diff-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto input = dir / "cases.json";
-    const auto output = dir / "node.txt";
-    {
-        std::ofstream json(input, std::ios::binary);
-        json << "[";
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            json << (i ? ",\n" : "") << "{\"p\":" << json_string(cases[i].pattern)
-                 << ",\"s\":" << json_string(cases[i].subject) << ",\"f\":\"" << cases[i].flags
-                 << "\"}";
-        }
-        json << "]";
-    }
-    const std::string command =
-        "node '" + script + "' '" + input.string() + "' '" + output.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> rendered;
+    const std::string failed = run_node(cases, rendered);
+    ASSERT_EQ(failed, "");
 
-    std::ifstream node(output, std::ios::binary);
     int failures = 0;
     int direct_runs = 0;
-    for (const TestCase& c : cases) {
-        const std::string theirs = render_node(c, node);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TestCase& c = cases[i];
+        const std::string& theirs = rendered[i];
         const std::string ours = render_ours(c);
         std::string direct;
         const bool direct_ran = render_direct(c, direct);
@@ -601,7 +312,6 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
     } else {
         EXPECT_GE(agreed, 99.9) << "cases that differ, of " << cases.size();
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

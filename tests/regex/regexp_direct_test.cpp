@@ -17,6 +17,7 @@
 #include "regex/vbscript_regexp.h"
 #include "support/gbk.h"
 #include "support/printing.h"
+#include "support/random_pattern.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
@@ -315,262 +316,18 @@ std::string render_general(const RegExp& re, std::string_view text, bool values 
 }
 
 // ---------------------------------------------------------------------------------------
-// Generated cases
+// Generated cases: patterns of the shapes the direct engine takes (support/
+// random_pattern.h), texts that favour their characters.
 
-// Characters used both as pattern literals and as pieces of texts, as GBK bytes: ASCII
-// that patterns and markup use, two-byte characters (some with an ASCII letter, '_',
-// '@', '\' or 0x80 as second byte, some whose second byte is also a lead byte), and
-// letters with a case partner among the two-byte characters (Greek, Cyrillic,
-// full-width, Roman numerals) or with one outside the code page (é ü ǎ). Patterns also
-// name characters that no plain text holds (€ ÿ) and some whose partners it does (µ ς:
-// Μ μ, Σ σ).
-const std::vector<std::string>& shared_characters() {
-    static const std::vector<std::string> chars = [] {
-        std::vector<std::string> v = {"a", "b",  "x", "A", "B", "X", "0", "1", "9", "<",
-                                      ">", "\"", "/", " ", "_", "-", ".", "*", "(", "\\"};
-        for (const char* pair :
-             {"\x81\x61", "\xB0\x41", "\x81\x40", "\x81\x80", "\xB0\xA1", "\xA1\xA1", "\xB0\xB0",
-              "\xA1\xB0", "\xFE\x61", "\x81\x5F", "\xB0\x7A", "\x81\x5C"}) {
-            v.push_back(pair);
-        }
-        for (const char* utf8 :
-             {"中", "文", "价", "格", "α",  "Α",  "ω",  "Ω",  "σ", "Σ", "μ", "Μ", "д", "Д",
-              "я",  "Я",  "ё",  "Ё",  "ａ", "Ａ", "ｚ", "Ｚ", "ⅰ", "Ⅰ", "é", "ü", "ǎ"}) {
-            v.push_back(G(utf8));
-        }
-        return v;
-    }();
-    return chars;
+test::RandomPatterns case_generator(unsigned seed) {
+    return test::RandomPatterns(seed, test::PatternOptions::direct());
 }
-
-class CaseGenerator {
-public:
-    explicit CaseGenerator(unsigned seed) : rng_(seed) {}
-
-    // Texts drawn after a pattern favour the characters that the pattern names.
-    std::u16string pattern() {
-        groups_ = 0;
-        named_.clear();
-        return disjunction(0);
-    }
-
-    std::string text() {
-        const int length = chance(25) ? 16 + pick(70) : pick(16);
-        std::string out;
-        for (int i = 0; i < length; ++i) {
-            const int kind = pick(100);
-            if (kind < 8) {
-                out += pick(2) ? "\n" : "\r";
-            } else if (kind < 12) {
-                out += "\r\n";
-            } else if (kind < 16) {
-                out += any_pair();
-            } else if (kind < 50 && !named_.empty()) {
-                out += one_of(named_);
-            } else {
-                const auto& chars = shared_characters();
-                out += chars[pick(static_cast<int>(chars.size()))];
-            }
-        }
-        return out;
-    }
-
-private:
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    bool chance(int percent) { return pick(100) < percent; }
-
-    template <typename T>
-    const T& one_of(const std::vector<T>& items) {
-        return items[pick(static_cast<int>(items.size()))];
-    }
-
-    std::u16string disjunction(int depth) {
-        std::u16string out = alternative(depth);
-        while (chance(20)) {
-            out += u'|';
-            out += alternative(depth);
-        }
-        return out;
-    }
-
-    std::u16string alternative(int depth) {
-        std::u16string out;
-        const int terms = chance(5) ? 0 : 1 + pick(4);
-        for (int i = 0; i < terms; ++i) {
-            out += term(depth);
-        }
-        return out;
-    }
-
-    std::u16string term(int depth) {
-        const int kind = pick(100);
-        if (kind < 8) {
-            return one_of<std::u16string>({u"^", u"$", u"\\b", u"\\B"});
-        }
-        if (kind >= 90 && depth < 3) {
-            // A non-capturing alternation followed by more: the most common shape of
-            // hand-written patterns, where a literal after the group must follow every
-            // alternative (the last one's byte run must not take it in).
-            std::u16string out = u"(?:" + alternative(depth + 1);
-            do {
-                out += u"|" + alternative(depth + 1);
-            } while (chance(40));
-            out += u")";
-            return out + literal();
-        }
-        if (kind < 22 && depth < 3) {
-            std::u16string open = u"(?:";
-            if (chance(60) && groups_ < 9) {
-                open = u"(";
-                ++groups_;
-            }
-            return open + disjunction(depth + 1) + u")";
-        }
-        std::u16string atom;
-        if (kind < 40) {
-            atom = char_class();
-        } else if (kind < 52) {
-            atom = one_of<std::u16string>({u".", u"\\d", u"\\w", u"\\s", u"\\D", u"\\W", u"\\S"});
-        } else {
-            atom = literal();
-        }
-        return chance(40) ? atom + quantifier() : atom;
-    }
-
-    std::u16string quantifier() {
-        const int n = pick(4);
-        const int m = n + pick(3);
-        std::u16string q;
-        switch (pick(6)) {
-            case 0:
-                q = u"*";
-                break;
-            case 1:
-                q = u"+";
-                break;
-            case 2:
-                q = u"?";
-                break;
-            case 3:
-                q = u"{" + u16(std::to_string(n)) + u"}";
-                break;
-            case 4:
-                q = u"{" + u16(std::to_string(n)) + u",}";
-                break;
-            default:
-                q = u"{" + u16(std::to_string(n)) + u"," + u16(std::to_string(m)) + u"}";
-                break;
-        }
-        return chance(35) ? q + u"?" : q;
-    }
-
-    // One character of the shared set, escaped where the syntax needs it, or an escape
-    // for one (\n, \x41, \u4e2d), or a character that no plain GBK text holds.
-    std::u16string literal() {
-        if (chance(15)) {
-            return one_of<std::u16string>(
-                {u"\\n",     u"\\r",     u"\\t", u"\\x41", u"\\x61",   u"\\u4e2d", u"\\u03b1",
-                 u"\\u0414", u"\\uff41", u"\\.", u"\\*",   u"\\+",     u"\\?",     u"\\(",
-                 u"\\)",     u"\\[",     u"\\]", u"\\{",   u"\\}",     u"\\|",     u"\\^",
-                 u"\\$",     u"\\/",     u"€",   u"ÿ",     u"\\u00c9", u"µ",       u"ς"});
-        }
-        return escape(character());
-    }
-
-    // Any two-byte character of the code page.
-    std::string any_pair() {
-        std::string out(1, static_cast<char>(0x81 + pick(126)));
-        const int t = pick(190);
-        out += static_cast<char>(t < 63 ? 0x40 + t : 0x80 + (t - 63));
-        return out;
-    }
-
-    std::u16string character() {
-        const auto& chars = shared_characters();
-        const std::string c = chance(5) ? any_pair() : chars[pick(static_cast<int>(chars.size()))];
-        named_.push_back(c);
-        return gbk::decode(c);
-    }
-
-    static std::u16string escape(const std::u16string& c) {
-        static const std::u16string special = u"\\^$.*+?()[]{}|/-";
-        if (c.size() == 1 && special.find(c[0]) != std::u16string::npos) {
-            return u"\\" + c;
-        }
-        return c;
-    }
-
-    std::u16string char_class() {
-        if (chance(50)) {
-            return one_of<std::u16string>({
-                u"[a-z]",
-                u"[A-Z]",
-                u"[^\"]",
-                u"[^<]",
-                u"[^<>]",
-                u"[<>\"/]",
-                u"[0-9]",
-                u"[\\u4e00-\\u9fa5]",
-                u"[^\\u4e00-\\u9fa5]",
-                u"[\\S\\s]",
-                u"[^中文]",
-                u"[中文价格]",
-                u"[α-ω]",
-                u"[Α-Ω]",
-                u"[а-я]",
-                u"[ａ-ｚ]",
-                u"[^ａ-ｚ]",
-                u"[ⅰ-ⅹ]",
-                u"[\\w<]",
-                u"[\\d\\s]",
-                u"[^\\w]",
-                u"[^\\W]",
-                u"[.]",
-                u"[\\]\\-]",
-                u"[a\\-z]",
-                u"[^a]",
-                u"[^a-zα]",
-                u"[^\\s中]",
-                u"[\\x40-\\x7e]",
-                u"[\\u8000-\\uffff]",
-            });
-        }
-        std::u16string out = u"[";
-        if (chance(35)) {
-            out += u'^';
-        }
-        const int members = 1 + pick(3);
-        for (int i = 0; i < members; ++i) {
-            std::u16string c = character();
-            if (c == u"\\" || c == u"]" || c == u"^" || c == u"-") {
-                c = u"\\" + c;
-            }
-            out += c;
-            if (chance(20)) {
-                out += u'-';
-                // A range up to a character at or above the first one.
-                std::u16string last = character();
-                if (last[0] < c.back()) {
-                    last = c.back() == u'\\' ? u"\\\\" : std::u16string(1, c.back());
-                } else if (last == u"\\" || last == u"]" || last == u"^" || last == u"-") {
-                    last = u"\\" + last;
-                }
-                out += last;
-            }
-        }
-        return out + u"]";
-    }
-
-    std::mt19937 rng_;
-    int groups_ = 0;
-    std::vector<std::string> named_;  // GBK bytes of the pattern's characters
-};
 
 TEST(RegExpDirectTest, AgreesWithTheGeneralEngineOnGeneratedCases) {
     int failures = 0;
     int compared = 0;
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
-        CaseGenerator gen(seed);
+        test::RandomPatterns gen = case_generator(seed);
         for (int p = 0; p < 150 && failures < 10; ++p) {
             const std::u16string pattern = gen.pattern();
             std::vector<std::string> texts;
@@ -656,7 +413,7 @@ TEST(RegExpDirectTest, LeavesTextsThatAreNotPlainToTheGeneralEngine) {
 // Long texts, where each thread maps words of its own and matches run across the
 // middle: two threads must find what one finds.
 // A generated pattern set in `re`, with ignore-case as given; the pattern is returned.
-std::u16string set_generated_pattern(CaseGenerator& gen, bool ignore_case, RegExp& re) {
+std::u16string set_generated_pattern(test::RandomPatterns& gen, bool ignore_case, RegExp& re) {
     std::u16string pattern = gen.pattern();
     re.set_pattern(pattern);
     re.set_ignore_case(ignore_case);
@@ -665,7 +422,7 @@ std::u16string set_generated_pattern(CaseGenerator& gen, bool ignore_case, RegEx
 
 // Texts of a few thousand bytes: generated ones run together, a long run of two-byte
 // characters, and such a run with a single byte near its middle.
-std::vector<std::string> long_texts(CaseGenerator& gen) {
+std::vector<std::string> long_texts(test::RandomPatterns& gen) {
     std::vector<std::string> texts;
     for (int t = 0; t < 6; ++t) {
         std::string text;
@@ -684,7 +441,7 @@ std::vector<std::string> long_texts(CaseGenerator& gen) {
 // run, with each way of finding anchors (bytes compared, ranges beside them), finds what
 // the scalar-and-SSE2 level finds with the way its sample picks.
 TEST(RegExpDirectTest, AnchorSearchesAgreeAtEveryVectorLevel) {
-    CaseGenerator gen(11);
+    test::RandomPatterns gen = case_generator(11);
     const std::vector<std::string> texts = long_texts(gen);
     std::vector<std::pair<gbk::VectorLevel, int>> levels_and_options;
     for (const gbk::VectorLevel level :
@@ -739,7 +496,7 @@ TEST(RegExpDirectTest, PrefilterNeverSkipsAMatchStart) {
         std::string text;
     };
     std::vector<Case> cases;
-    CaseGenerator gen(23);
+    test::RandomPatterns gen = case_generator(23);
     for (int p = 0; p < 200; ++p) {
         Case c{gen.pattern(), p % 2 == 1, {}};
         while (c.text.size() < 700) {
@@ -854,7 +611,7 @@ TEST(RegExpDirectTest, AnchorRangesFindWhatTheGeneralEngineFinds) {
 }
 
 TEST(RegExpDirectTest, TwoThreadsFindWhatOneFinds) {
-    CaseGenerator gen(7);
+    test::RandomPatterns gen = case_generator(7);
     const std::vector<std::string> texts = long_texts(gen);
     int failures = 0;
     for (int p = 0; p < 150 && failures < 10; ++p) {

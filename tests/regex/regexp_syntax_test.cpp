@@ -196,6 +196,22 @@ TEST(RegExpSyntaxTest, GroupsAndQuantifiers) {
     });
 }
 
+// A group repeated no times matches the empty text wherever the rest can match, also
+// when an alternative of it is an anchor or a look-ahead.
+TEST(RegExpSyntaxTest, AGroupRepeatedNoTimesIsSteppedOverWhole) {
+    check({
+        {R"((?:a|^){0}>)", "x>", "", "[>]"},
+        {R"((?:a|^){0}>)", "x\n>", "m@", "[>]@2"},
+        {R"((a|^){0}>)", "x>", "", "[>|]"},
+        {R"((?:a|^b){0,0}>)", "x>", "", "[>]"},
+        {R"((?:a|(?=x)){0}>)", ">", "", "[>]"},
+        {R"((?:a|(?=x)){0}?>)", "x>", "@", "[>]@1"},
+        {R"((?:[^]*[(\-]|^[9_à-ö]*?){0,0}>)", "κ>Α", "i", "[>]"},
+        {R"((?:\b|^){0,7000}>)", "x>", "", "[>]"},
+        {R"(x(?:a|^){0}>)", "x>", "g", "[x>]"},
+    });
+}
+
 TEST(RegExpSyntaxTest, ConstructsOutsideTheDialectAreSyntaxErrors) {
     for (const char* pattern :
          {"(?<=a)b", "(?<!a)b", "(?<n>a)", "(?P<n>a)", "(?i)a", "(?i:a)",    "(?>a)",

@@ -501,6 +501,14 @@ private:
         return true;
     }
 
+    // PCRE2 (10.42) studies a group repeated {0} as if its second alternative came
+    // after it: (a|^){0}> is taken for anchored and never finds the ">" of "x>". A group
+    // of one alternative around it is stepped over whole.
+    void skip_whole(std::size_t start) {
+        out_.insert(start, u"(?:");
+        out_ += u')';
+    }
+
     Shape group(SimpleNode& sequence) {
         const std::size_t open_at = pos_;
         const std::size_t start = out_.size();
@@ -553,7 +561,10 @@ private:
         if (large && body.width == 0) {
             // A body that matches no text: an iteration after the first one changes
             // nothing, and one that may be skipped is rejected for matching empty.
-            out_ += q.min == 0 ? u"{0}" : u"";
+            if (q.min == 0) {
+                skip_whole(start);
+                out_ += u"{0}";
+            }
             return shape;
         }
         const bool counted = large && body.width != kVaries;
@@ -566,6 +577,9 @@ private:
         const bool called =
             !counted && !tallied && body.nullable && q.min > 1 && q.min * one_copy > copy_limit_;
         if (!counted && !tallied && !called && (!body.nullable || q.min == q.max)) {
+            if (q.max == 0) {
+                skip_whole(start);
+            }
             append_quantifier(q);
             return shape;
         }
