@@ -132,17 +132,21 @@ void MainWindow::cancel_match() {
     }
 }
 
-void MainWindow::show_match_busy() {
-    const auto elapsed = std::chrono::steady_clock::now() - match_started_;
+void MainWindow::show_busy(std::chrono::steady_clock::time_point started, std::string_view doing) {
+    const auto elapsed = std::chrono::steady_clock::now() - started;
     if (elapsed < kBusyAfter) {
         return;
     }
     ui::set_busy_cursor(true);
     const auto tenths =
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
-    状态条1.set_part_text(kMessagePart,
-                          codepage::utf8_to_gbk("正在匹配… " + std::to_string(tenths / 10) + "." +
-                                                std::to_string(tenths % 10) + " 秒"));
+    状态条1.set_part_text(kMessagePart, codepage::utf8_to_gbk(std::string(doing) + "… " +
+                                                              std::to_string(tenths / 10) + "." +
+                                                              std::to_string(tenths % 10) + " 秒"));
+}
+
+void MainWindow::show_match_busy() {
+    show_busy(match_started_, "正在匹配");
 }
 
 void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/main_window.h"
@@ -88,16 +87,9 @@ void MainWindow::drop_generation() {
 }
 
 void MainWindow::show_generation_busy() {
-    const auto elapsed = std::chrono::steady_clock::now() - generation_started_;
-    if (elapsed < kBusyAfter || !generation_ || generation_->silent) {
-        return;
+    if (generation_ && !generation_->silent) {
+        show_busy(generation_started_, "正在生成");
     }
-    ui::set_busy_cursor(true);
-    const auto tenths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
-    状态条1.set_part_text(kMessagePart,
-                          codepage::utf8_to_gbk("正在生成… " + std::to_string(tenths / 10) + "." +
-                                                std::to_string(tenths % 10) + " 秒"));
 }
 
 void MainWindow::finish_generation(const std::shared_ptr<GenerationRun>& shared) {

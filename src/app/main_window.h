@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/state_files.h"
 #include "codegen/code_generator.h"
@@ -197,6 +198,9 @@ private:
     // The source text: the saved one while a large one is still being laid out for the
     // box at start-up.
     const Text& source_text() const;
+    // From kBusyAfter on: the busy cursor, and in the status bar what is being done
+    // (UTF-8) with the seconds since `started`.
+    void show_busy(std::chrono::steady_clock::time_point started, std::string_view doing);
     struct GenerationRun;
     void show_generation_busy();
     void finish_generation(const std::shared_ptr<GenerationRun>& run);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -51,14 +50,6 @@ protected:
         add_target("128", "整数型");
         w().编辑框_源文本.set_text(slow_page());
         w().编辑框_表达式.set_text("typed");
-    }
-    // Handles events for `ms` milliseconds, as the window's loop would.
-    void spin(int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
     double seconds_to_end() {
         const auto t0 = Clock::now();
