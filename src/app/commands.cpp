@@ -1,6 +1,6 @@
-// The main window's commands that hand their work to the generator, the match run, the
-// code generator and the source loading: each reads its controls, calls the pure
-// function that does the work, and writes the result back into the controls.
+// The main window's commands that hand their work to the match run, the code generator and
+// the source loading: each reads its controls, calls the pure function that does the work,
+// and writes the result back into the controls.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "app/main_window.h"
 #include "codegen/code_generator.h"
-#include "generator/checked_generate.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
 #include "regex/regex_budget.h"
@@ -24,11 +23,9 @@ namespace xlt::app {
 
 namespace {
 
-constexpr int kExpressionPage = 1;  // of 高级选择夹_主
-constexpr int kMatchButton = 1;     // of 工具条1: "表达式匹配"
-constexpr int kResultsPage = 2;     // of 高级选择夹_表达式匹配: "匹配结果"
-constexpr int kCodePage = 4;        // of 高级选择夹_表达式匹配: "生成代码"
-constexpr int kMessagePart = 1;     // of 状态条1
+constexpr int kResultsPage = 2;  // of 高级选择夹_表达式匹配: "匹配结果"
+constexpr int kCodePage = 4;     // of 高级选择夹_表达式匹配: "生成代码"
+constexpr int kMessagePart = 1;  // of 状态条1
 
 std::vector<ui::Column> to_columns(const std::vector<match::ResultColumn>& columns) {
     std::vector<ui::Column> out;
@@ -54,36 +51,10 @@ void MainWindow::configure_file_dialog() {
     source::configure_source_dialog(program_file_dialog(), ui::desktop_folder());
 }
 
-// --- Expression generation -------------------------------------------------------------
-
-void MainWindow::generate_expression() {
-    std::vector<TargetEntry> rows;
-    const int row_count = 超级列表框_待取文本.row_count();
-    rows.reserve(row_count);
-    for (int r = 0; r < row_count; ++r) {
-        rows.push_back({超级列表框_待取文本.cell(r, 0), 超级列表框_待取文本.cell(r, 1)});
-    }
-    const Text sample = 编辑框_待生成文本.text();
-    // Checked with the match page's options as they are ticked now.
-    const CheckOptions options{选择框_区分大小写.ticked(), 选择框_多行模式.ticked(),
-                               选择框_全局.ticked()};
-    const CheckedGeneration result =
-        generate_checked(sample, rows, 选择框_子匹配模式.ticked(), source_text(), options);
-    // One undoable edit: an expression typed by hand is one Ctrl+Z away.
-    编辑框_表达式.replace_text_undoably(result.expression);
-    状态条1.set_part_text(kMessagePart, result.status);
-    高级选择夹_主.set_current_page(kExpressionPage);
-    工具条1.set_pressed(kMatchButton, true);
-    layout_controls();
-}
-
 // --- Match run -------------------------------------------------------------------------
 
-// A run gets this long before it fails as too slow; the busy state shows from
-// kBusyAfter on, its elapsed time counted every kBusyTick.
+// A run gets this long before it fails as too slow.
 constexpr auto kMatchDeadline = std::chrono::seconds(5);
-constexpr auto kBusyAfter = std::chrono::milliseconds(300);
-constexpr int kBusyTickMs = 100;
 
 struct MainWindow::MatchRun {
     explicit MatchRun(match::MatchRunInput in) : input(std::move(in)) {}
@@ -124,6 +95,7 @@ void MainWindow::run_match() {
         cancel_match();  // 匹配 again while a run goes on
         return;
     }
+    drop_generation();  // its expression would replace the one being matched
     高级选择夹_表达式匹配.set_current_page(kResultsPage);
     ui::ReportList& list = 超级列表框_匹配结果;
     list.begin_update();
@@ -160,17 +132,21 @@ void MainWindow::cancel_match() {
     }
 }
 
-void MainWindow::show_match_busy() {
-    const auto elapsed = std::chrono::steady_clock::now() - match_started_;
+void MainWindow::show_busy(std::chrono::steady_clock::time_point started, std::string_view doing) {
+    const auto elapsed = std::chrono::steady_clock::now() - started;
     if (elapsed < kBusyAfter) {
         return;
     }
     ui::set_busy_cursor(true);
     const auto tenths =
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
-    状态条1.set_part_text(kMessagePart,
-                          codepage::utf8_to_gbk("正在匹配… " + std::to_string(tenths / 10) + "." +
-                                                std::to_string(tenths % 10) + " 秒"));
+    状态条1.set_part_text(kMessagePart, codepage::utf8_to_gbk(std::string(doing) + "… " +
+                                                              std::to_string(tenths / 10) + "." +
+                                                              std::to_string(tenths % 10) + " 秒"));
+}
+
+void MainWindow::show_match_busy() {
+    show_busy(match_started_, "正在匹配");
 }
 
 void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {

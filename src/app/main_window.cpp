@@ -179,7 +179,9 @@ MainWindow::MainWindow(fs::path run_directory)
 }
 
 MainWindow::~MainWindow() {
-    cancel_match();  // the task's destructor waits for the run's thread
+    // The tasks' destructors wait for their threads.
+    cancel_generation();
+    cancel_match();
     ui::set_busy_cursor(false);
     窗口.on_resize = nullptr;
     窗口.on_close = nullptr;
@@ -189,15 +191,18 @@ MainWindow::~MainWindow() {
 void MainWindow::wire_events() {
     窗口.on_resize = [this] { enforce_minimum_size(); };
     窗口.on_close = [this] {
+        cancel_generation();
         cancel_match();
         save_state();
     };
-    // Esc stops whatever is under way: a load or a match run.
+    // Esc stops whatever is under way: a load, a generation or a match run.
     窗口.on_escape = [this] {
         cancel_load();
+        cancel_generation();
         cancel_match();
     };
     match_busy_timer_.on_tick = [this] { show_match_busy(); };
+    generation_busy_timer_.on_tick = [this] { show_generation_busy(); };
     工具条1.on_click = [this](int index) { handle_tool_bar_click(index); };
 
     按钮_生成表达式.on_click = [this] { generate_expression(); };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/state_files.h"
 #include "codegen/code_generator.h"
@@ -67,7 +68,14 @@ public:
 
     // --- Commands of the generator, the match run, the code generator and source
     // loading: wired to their controls, their work is done elsewhere. ------------------
+    // 生成: starts the generation and its checks off the GUI thread, or, while one is
+    // under way, cancels it. Its result replaces the expression unless it was cancelled or
+    // the sample, the targets or the source changed meanwhile.
     void generate_expression();
+    void cancel_generation();
+    // Cancels the generation under way without a word: another command has the status bar.
+    void drop_generation();
+    bool generating() const { return generation_task_.running(); }
     // Starts the match run off the GUI thread, or, while one is under way, cancels it.
     void run_match();
     void cancel_match();
@@ -80,8 +88,11 @@ public:
             shading_task_.wait();
         } while (match_task_.running() || shading_task_.running());
     }
+    // Handles events until the generation under way has ended and shown its result.
+    void wait_for_generation() const { generation_task_.wait(); }
     // The same for every piece of work a command left running (a match, a file read).
     void wait_for_tasks() const {
+        wait_for_generation();
         wait_for_match();
         load_job_.wait();
         page_task_.wait();
@@ -187,6 +198,12 @@ private:
     // The source text: the saved one while a large one is still being laid out for the
     // box at start-up.
     const Text& source_text() const;
+    // From kBusyAfter on: the busy cursor, and in the status bar what is being done
+    // (UTF-8) with the seconds since `started`.
+    void show_busy(std::chrono::steady_clock::time_point started, std::string_view doing);
+    struct GenerationRun;
+    void show_generation_busy();
+    void finish_generation(const std::shared_ptr<GenerationRun>& run);
     struct MatchRun;
     void show_match_busy();
     void finish_match(const std::shared_ptr<MatchRun>& run);
@@ -214,6 +231,9 @@ private:
     std::shared_ptr<MatchRun> match_;  // the run under way
     std::chrono::steady_clock::time_point match_started_;
     ui::Timer match_busy_timer_;
+    std::shared_ptr<GenerationRun> generation_;  // the generation under way
+    std::chrono::steady_clock::time_point generation_started_;
+    ui::Timer generation_busy_timer_;
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;
@@ -225,7 +245,13 @@ private:
     std::optional<std::uint64_t> restoring_since_;
     ui::BackgroundJob match_task_;
     ui::BackgroundJob shading_task_;
+    ui::BackgroundJob generation_task_;
 };
+
+// A long command shows that it is busy from kBusyAfter on, its elapsed time counted every
+// kBusyTickMs.
+constexpr auto kBusyAfter = std::chrono::milliseconds(300);
+constexpr int kBusyTickMs = 100;
 
 // The program's one file dialog object, created with its defaults on first use; it keeps
 // its settings (filter, folder, last filter chosen) between the commands that use it.

@@ -176,13 +176,13 @@ const char* level_name(Level level) {
 class Generation {
 public:
     Generation(std::string_view sample, const std::vector<TargetEntry>& rows, bool submatch_mode,
-               std::string_view source, const CheckOptions& options)
+               std::string_view source, const CheckOptions& options, const RunBudget& budget)
         : sample_(sample),
           rows_(rows),
           submatch_(submatch_mode),
           source_(source),
           options_(options),
-          budget_(RunBudget::seconds(options.time_limit_seconds)) {}
+          budget_(budget) {}
 
     CheckedGeneration run();
 
@@ -213,7 +213,7 @@ private:
     bool submatch_;
     std::string_view source_;
     CheckOptions options_;
-    RunBudget budget_;  // of every check of this generation together
+    const RunBudget& budget_;  // of every check of this generation together
 
     bool shaped_ = false;  // "通常方式" targets as their own shape, while rendering
     std::vector<Target> targets_;
@@ -570,7 +570,7 @@ CheckedGeneration Generation::run() {
         occurrences_.push_back(at);
     }
     search_ = skeleton::find_records(source_, skeleton_, sample_, kRecordSearchSteps,
-                                     options_.case_sensitive);
+                                     options_.case_sensitive, &budget_);
     result.records_skipped = !search_.complete;
     for (const skeleton::Record& record : search_.records) {
         const bool is_sample =
@@ -668,7 +668,7 @@ CheckedGeneration Generation::run() {
             order.push_back({level, shaped});
         };
         bool done = false;
-        for (std::size_t i = 0; i < order.size() && !done; ++i) {
+        for (std::size_t i = 0; i < order.size() && !done && !budget_.cancel_requested(); ++i) {
             const Candidate step = order[i];
             shaped_ = step.shaped;
             const Text candidate = render(step.level);
@@ -741,7 +741,14 @@ CheckedGeneration Generation::run() {
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
                                    const CheckOptions& options) {
-    return Generation(sample, rows, submatch_mode, source, options).run();
+    const RunBudget budget = RunBudget::seconds(options.time_limit_seconds);
+    return generate_checked(sample, rows, submatch_mode, source, options, budget);
+}
+
+CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
+                                   bool submatch_mode, std::string_view source,
+                                   const CheckOptions& options, const RunBudget& budget) {
+    return Generation(sample, rows, submatch_mode, source, options, budget).run();
 }
 
 }  // namespace xlt

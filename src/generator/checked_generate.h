@@ -14,6 +14,8 @@
 
 namespace xlt {
 
+class RunBudget;
+
 // The match page's options, as ticked when the checks run (the window's start state here).
 // The sample's check runs with them all; the source's checks list every match, as with
 // "全局" ticked, since they look at every record of the page.
@@ -50,5 +52,11 @@ struct CheckedGeneration {
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
                                    const CheckOptions& options);
+// The same under a budget the caller holds, so that another thread can cancel it; the
+// options' time limit is not read. A cancelled generation returns soon, its result
+// unfinished.
+CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
+                                   bool submatch_mode, std::string_view source,
+                                   const CheckOptions& options, const RunBudget& budget);
 
 }  // namespace xlt

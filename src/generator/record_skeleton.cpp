@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "regex/regex_budget.h"
+
 namespace xlt::skeleton {
 namespace {
 
@@ -288,7 +290,8 @@ bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
 // One pass of the search with the given skeleton. A slot that may hold tokens takes the
 // nearest place where the next token fits, and a later one when the rest does not fit.
 void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::string_view sample,
-                 std::size_t step_limit, bool case_sensitive, RecordSearch& search) {
+                 std::size_t step_limit, bool case_sensitive, const RunBudget* budget,
+                 RecordSearch& search) {
     const std::vector<Token>& st = skeleton.tokens;
     const std::size_t m = st.size();
     const std::vector<Token>& src = search.source_tokens;
@@ -300,6 +303,18 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
         keys.push_back(token.key(sample));
     }
     std::size_t steps = 0;
+    // One more step; false once the limit is passed or the run was cancelled (looked at
+    // every so many steps, as it reads an atomic).
+    auto step = [&] {
+        if (++steps > step_limit) {
+            return false;
+        }
+        if (budget != nullptr && steps % 65536 == 0 && budget->cancel_requested()) {
+            steps = step_limit + 1;
+            return false;
+        }
+        return true;
+    };
     auto give_up = [&] {
         search.records.clear();
         search.complete = false;
@@ -307,7 +322,7 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
     // The next place at or after `from` where sample token j fits, within the line.
     auto next_fit = [&](std::size_t j, std::size_t from) -> std::optional<std::size_t> {
         for (std::size_t q = from; q < n; ++q) {
-            if (++steps > step_limit) {
+            if (!step()) {
                 return std::nullopt;
             }
             if (same_key(key(q), keys[j], case_sensitive)) {
@@ -323,7 +338,7 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
     std::vector<std::size_t> choices;  // sample tokens whose place may move on
     search.records.clear();
     for (std::size_t i = 0; i < n;) {
-        if (++steps > step_limit) {
+        if (!step()) {
             return give_up();
         }
         if (!same_key(key(i), keys[0], case_sensitive) ||
@@ -409,7 +424,7 @@ namespace {
 // records may hold punctuation too; the search runs again with such slots free.
 void free_varying_slots(std::string_view source, std::string_view sample,
                         const SampleSkeleton& skeleton, std::size_t step_limit, bool case_sensitive,
-                        RecordSearch& search) {
+                        const RunBudget* budget, RecordSearch& search) {
     SampleSkeleton loose = skeleton;
     bool changed = false;
     for (std::size_t k = 1; k < skeleton.tokens.size(); ++k) {
@@ -426,7 +441,7 @@ void free_varying_slots(std::string_view source, std::string_view sample,
         }
     }
     if (changed) {
-        search_pass(source, loose, sample, step_limit, case_sensitive, search);
+        search_pass(source, loose, sample, step_limit, case_sensitive, budget, search);
         keep_sample_kind(source, sample, skeleton, search);
     }
 }
@@ -434,16 +449,17 @@ void free_varying_slots(std::string_view source, std::string_view sample,
 }  // namespace
 
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
-                          std::string_view sample, std::size_t step_limit, bool case_sensitive) {
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive,
+                          const RunBudget* budget) {
     RecordSearch search;
     if (skeleton.tokens.empty() || source.empty()) {
         return search;
     }
     search.source_tokens = tokenise(source, skeleton.mode);
-    search_pass(source, skeleton, sample, step_limit, case_sensitive, search);
+    search_pass(source, skeleton, sample, step_limit, case_sensitive, budget, search);
     keep_sample_kind(source, sample, skeleton, search);
     if (skeleton.mode == Mode::text && search.records.size() >= 2) {
-        free_varying_slots(source, sample, skeleton, step_limit, case_sensitive, search);
+        free_varying_slots(source, sample, skeleton, step_limit, case_sensitive, budget, search);
     }
     // What follows a record's last token, up to the next record, is its own: a record ends
     // with the token that closes its last target, and its rest may differ.

@@ -11,6 +11,10 @@
 
 #include "text/text.h"
 
+namespace xlt {
+class RunBudget;
+}
+
 namespace xlt::skeleton {
 
 // Markup when the text holds a tag; otherwise plain text, whose skeleton is its
@@ -79,9 +83,11 @@ struct RecordSearch {
 };
 
 // The regions of `source` with the skeleton, left to right, not overlapping; tokens compare
-// with or without case as the match runs. Gives up after `step_limit` token comparisons.
+// with or without case as the match runs. Gives up after `step_limit` token comparisons, or
+// soon after `budget` (when given) is cancelled.
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
-                          std::string_view sample, std::size_t step_limit, bool case_sensitive);
+                          std::string_view sample, std::size_t step_limit, bool case_sensitive,
+                          const RunBudget* budget = nullptr);
 
 // The text of the slot before sample token i (i == tokens.size(): after the last token) in
 // a record: between its neighbouring tokens, the extent at either end.

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -53,6 +55,15 @@ T* find_in(const char* window, const char* name) {
 template <typename T = QWidget>
 T* find(const char* name) {
     return find_in<T>("MainWindow", name);
+}
+
+// Handles events for `ms` milliseconds, as the window's loop would.
+inline void spin(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Records every modal request and answers each with `reply`.

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "app/main_window.h"
 #include "app/state_files.h"
@@ -38,14 +37,6 @@ class MatchRunWindowTest : public WindowTest {
 protected:
     std::string status() { return U(w().状态条1.part_text(1)); }
     void click_match() { find<QAbstractButton>("按钮_匹配")->click(); }
-    // Handles events for `ms` milliseconds, as the window's loop would.
-    void spin(int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
     double seconds_to_end() {
         const auto t0 = Clock::now();
         w().wait_for_match();

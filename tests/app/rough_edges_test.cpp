@@ -300,6 +300,7 @@ TEST_F(RoughEdgesTest, GenerateCanBeUndoneInTheExpressionBox) {
     QTest::keyClicks(edit, "typed");
     w().编辑框_待生成文本.set_text("abc");
     click("按钮_生成表达式");
+    w().wait_for_generation();
     ASSERT_NE(U(w().编辑框_表达式.text()), "typed");
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(U(w().编辑框_表达式.text()), "typed");

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "generator/generate.h"
 #include "generator/record_skeleton.h"
 #include "match/regex_object.h"
+#include "regex/regex_budget.h"
 #include "support/gbk.h"
 #include "support/generate_corpus.h"
 
@@ -266,6 +270,51 @@ TEST(RecordSearch, GivesUpWhenTheWorkRunsOverItsLimit) {
     const skeleton::RecordSearch cut = skeleton::find_records(source, skeleton, sample, 100, false);
     EXPECT_FALSE(cut.complete);
     EXPECT_TRUE(cut.records.empty());
+}
+
+TEST(RecordSearch, GivesUpWhenItsBudgetIsCancelled) {
+    const std::string sample = "<li>a</li>";
+    std::string source;
+    for (int i = 0; i < 50000; ++i) {
+        source += "<li>x</li>";
+    }
+    const skeleton::SampleSkeleton skeleton = skeleton::sample_skeleton(sample, {{4, 5}});
+    RunBudget budget;
+    EXPECT_TRUE(
+        skeleton::find_records(source, skeleton, sample, 100'000'000, false, &budget).complete);
+    budget.cancel();
+    const skeleton::RecordSearch cut =
+        skeleton::find_records(source, skeleton, sample, 100'000'000, false, &budget);
+    EXPECT_FALSE(cut.complete);
+    EXPECT_TRUE(cut.records.empty());
+}
+
+// A cancel from another thread ends the checks soon, however long their deadline; the
+// rules' expression stands.
+TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
+    const std::string sample = "<span class=num>128</span>";
+    // Starts with the sample, then has the rules' expression try on from every tag to the
+    // end of the page: the checks would run for their whole deadline.
+    std::string page = sample + "\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        page += "<li><b>am></b> " + std::to_string(i) + " <i>em>x</i></li>\r\n";
+    }
+    const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
+    for (const int cancel_after_ms : {0, 300}) {
+        SCOPED_TRACE(cancel_after_ms);
+        RunBudget budget(std::chrono::seconds(60));
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(cancel_after_ms));
+            budget.cancel();
+        });
+        const auto t0 = std::chrono::steady_clock::now();
+        const CheckedGeneration result = generate_checked(sample, rows, true, page, {}, budget);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        canceller.join();
+        EXPECT_LT(seconds, cancel_after_ms / 1000.0 + 1.0);
+        EXPECT_EQ(result.expression, generate_expression(sample, rows, true));
+    }
 }
 
 }  // namespace
