@@ -133,6 +133,8 @@ void print_json(std::ostream& out, const CheckedGeneration& result, int codepage
     json.number(result.records_stray);
     json.raw(",\n  \"tightened\": ");
     json.boolean(result.tightened);
+    json.raw(",\n  \"checks_timed_out\": ");
+    json.boolean(result.checks_timed_out);
     json.raw(",\n  \"steps\": [");
     for (std::size_t i = 0; i < result.steps.size(); ++i) {
         json.raw(i ? ", " : "");

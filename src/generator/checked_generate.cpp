@@ -709,8 +709,14 @@ CheckedGeneration Generation::run() {
         }
     }
 
+    // A check cut short by the deadline proves nothing: the expression stands unverified,
+    // and the status must not call that a success.
+    result.checks_timed_out = !(result.records.ran && result.records.passed) &&
+                              budget_.stop_reason() == RunError::timeout;
     if (problem) {
         result.status = *problem;
+    } else if (result.checks_timed_out) {
+        result.status = codepage::utf8_to_gbk("已生成，但检查超时：表达式未在源文本上验证完");
     } else if (result.records.ran && result.records.passed) {
         result.status = codepage::utf8_to_gbk("生成成功：源文本中找到 ") +
                         std::to_string(result.records_found) +

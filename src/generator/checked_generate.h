@@ -45,6 +45,7 @@ struct CheckedGeneration {
     std::size_t records_matched = 0;
     std::size_t records_stray = 0;   // matches that are no record, or a second in one
     bool tightened = false;          // the result is not the rules' expression
+    bool checks_timed_out = false;   // the deadline came before the checks could finish
     std::vector<std::string> steps;  // each candidate tried and what became of it (ASCII)
 };
 

@@ -317,5 +317,27 @@ TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
     }
 }
 
+// Checks that the deadline cut short must not be reported as a success: the expression
+// is still written, the status says it was not verified. With time enough, the same
+// input passes its checks as usual.
+TEST(CheckedGeneration, ChecksCutShortByTheDeadlineAreNotASuccess) {
+    const std::string sample = "<span class=num>128</span>";
+    std::string page = sample + "\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        page += "<li><b>am></b> " + std::to_string(i) + " <i>em>x</i></li>\r\n";
+    }
+    const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
+    CheckOptions hurried;
+    hurried.time_limit_seconds = 1e-6;
+    const CheckedGeneration cut = generate_checked(sample, rows, true, page, hurried);
+    EXPECT_TRUE(cut.checks_timed_out);
+    EXPECT_EQ(cut.status, G("已生成，但检查超时：表达式未在源文本上验证完"));
+    EXPECT_EQ(cut.expression, generate_expression(sample, rows, true));
+
+    const CheckedGeneration small = generate_checked(sample, rows, true, sample, {});
+    EXPECT_FALSE(small.checks_timed_out);
+    EXPECT_EQ(small.status.rfind(G("生成成功"), 0), 0u) << small.status;
+}
+
 }  // namespace
 }  // namespace xlt
