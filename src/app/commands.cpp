@@ -90,10 +90,8 @@ struct MainWindow::MatchRun {
     const match::MatchRunInput input;
     RunBudget budget{kMatchDeadline};
     RegexObject regex;
-    // Written by the run's thread, read after it: the outcome and the result list's
-    // rows (made there too, so that the window only takes them over).
+    // Written by the run's thread, read after it.
     match::MatchRunOutcome outcome;
-    std::vector<std::vector<Text>> rows;
     std::vector<std::uint32_t> places;  // of every match and group, for the shading
     std::uint64_t source_edits = 0;     // of the two boxes when the run started
     std::uint64_t expression_edits = 0;
@@ -101,21 +99,33 @@ struct MainWindow::MatchRun {
 
 namespace {
 
-// The rows of the result list: number, match text, then each group's text.
-std::vector<std::vector<Text>> result_rows(const RegexObject& regex,
-                                           const match::MatchRunOutcome& outcome) {
-    std::vector<std::vector<Text>> rows(static_cast<std::size_t>(outcome.match_count));
-    for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
-        std::vector<Text>& cells = rows[static_cast<std::size_t>(i - 1)];
-        cells.reserve(static_cast<std::size_t>(outcome.group_count) + 2);
-        cells.push_back(std::to_string(i));
-        cells.push_back(regex.match_text(i));
-        for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
-            cells.push_back(regex.sub_match_text(i, k));
+// The rows of the result list, read from the run's matches as the list shows them:
+// number, match text, then each group's text. The copy of the regex object shares the
+// matches, so they outlive the run and the next run does not touch them.
+class MatchRows : public ui::RowSource {
+public:
+    MatchRows(const RegexObject& regex, std::int32_t match_count)
+        : regex_(regex), count_(match_count) {}
+
+    int row_count() const override { return count_; }
+
+    Text cell(int row, int column) const override {
+        if (row < 0 || row >= count_ || column < 0) {
+            return {};
         }
+        if (column == 0) {
+            return std::to_string(row + 1);
+        }
+        if (column == 1) {
+            return regex_.match_text(row + 1);
+        }
+        return regex_.sub_match_text(row + 1, column - 1);
     }
-    return rows;
-}
+
+private:
+    const RegexObject regex_;
+    const std::int32_t count_;
+};
 
 }  // namespace
 
@@ -147,10 +157,7 @@ void MainWindow::run_match() {
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
     match_task_.start(
-        [run] {
-            run->outcome = match::run_expression(run->regex, run->input, run->budget);
-            run->rows = result_rows(run->regex, run->outcome);
-        },
+        [run] { run->outcome = match::run_expression(run->regex, run->input, run->budget); },
         [this, run] { finish_match(run); });
 }
 
@@ -199,7 +206,7 @@ void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {
     for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
         list.append_column({c.title, c.width, ui::Align::left});
     }
-    list.append_rows(std::move(run.rows));
+    list.show_rows(std::make_shared<MatchRows>(run.regex, outcome.match_count));
     list.end_update();
     if (outcome.succeeded) {
         shading_for_ = &run;
