@@ -3,10 +3,11 @@
 // filled result list. The split follows the command's steps: checking whether the texts
 // changed since they were saved (the boxes keep their text converted, so an unchanged
 // page is compared, not converted again), the run itself on its thread (GBK to UTF-16
-// when needed, compiling and matching), and the rest: the list takes the run's matches
-// and draws its first screen, reading back only the cells it shows. Beside it, what the
-// list cost when it held its cells: every match and group read back as GBK into rows,
-// the rows filled in and drawn. The places of the matches for the shading are found
+// when needed, compiling and matching), the list taking the run's matches and drawing
+// its first screen (reading back only the cells it shows), and the rest: handing the
+// run to its thread and back, what the whole less the steps leaves. Beside it, what
+// the list cost when it held its cells: every match and group read back as GBK into
+// rows, the rows filled in and drawn. The places of the matches for the shading are found
 // after the list is drawn, off the GUI thread, and the source shaded. Converting the
 // source box's widget text, which every click used to do, is shown too. Node.js's RegExp
 // over the same page, if node is there, is the peer for the matching.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/match_rows.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
 #include "text/codepage.h"
@@ -70,6 +72,36 @@ void print(const char* what, const Figures& f, const char* after = "") {
     std::printf("  %-34s %7.1f ms  (%.1f-%.1f)%s\n", what, f.median(), f.low(), f.high(), after);
 }
 
+// The columns of a run, set as the command sets them, and then `fill`, then drawn.
+template <typename Fill>
+void fill_list(xlt::app::MainWindow& window, const xlt::match::MatchRunOutcome& outcome,
+               Fill fill) {
+    xlt::ui::ReportList& list = window.超级列表框_匹配结果;
+    list.begin_update();
+    list.delete_all_rows();
+    std::vector<xlt::ui::Column> columns;
+    for (const auto& c : xlt::match::base_result_columns()) {
+        columns.push_back({c.title, c.width, xlt::ui::Align::left});
+    }
+    for (const auto& c : xlt::match::group_columns(outcome.group_count)) {
+        columns.push_back({c.title, c.width, xlt::ui::Align::left});
+    }
+    list.set_columns(columns);
+    fill(list);
+    list.end_update();
+    QApplication::processEvents();
+}
+
+// The list's part of the command: it takes the run's matches and draws its first screen.
+double show_run(xlt::app::MainWindow& window, const xlt::RegexObject& regex,
+                const xlt::match::MatchRunOutcome& outcome) {
+    const auto start = Clock::now();
+    fill_list(window, outcome, [&](xlt::ui::ReportList& list) {
+        list.show_rows(std::make_shared<xlt::app::MatchRows>(regex, outcome.match_count));
+    });
+    return ms_since(start);
+}
+
 // The list filled as it was before it read its cells on demand: every row made, then
 // taken over and drawn.
 double fill_held_rows(xlt::app::MainWindow& window, const xlt::RegexObject& regex,
@@ -85,20 +117,8 @@ double fill_held_rows(xlt::app::MainWindow& window, const xlt::RegexObject& rege
             cells.push_back(regex.sub_match_text(i, k));
         }
     }
-    xlt::ui::ReportList& list = window.超级列表框_匹配结果;
-    list.begin_update();
-    list.delete_all_rows();
-    std::vector<xlt::ui::Column> columns;
-    for (const auto& c : xlt::match::base_result_columns()) {
-        columns.push_back({c.title, c.width, xlt::ui::Align::left});
-    }
-    for (const auto& c : xlt::match::group_columns(outcome.group_count)) {
-        columns.push_back({c.title, c.width, xlt::ui::Align::left});
-    }
-    list.set_columns(columns);
-    list.append_rows(std::move(rows));
-    list.end_update();
-    QApplication::processEvents();
+    fill_list(window, outcome,
+              [&](xlt::ui::ReportList& list) { list.append_rows(std::move(rows)); });
     return ms_since(start);
 }
 
@@ -148,7 +168,7 @@ int main(int argc, char** argv) {
     window.编辑框_源文本.set_text(page);
     QApplication::processEvents();
 
-    Figures save, convert, match, read_back, held, places_found, whole, rest, shaded;
+    Figures save, convert, match, read_back, held, shown, places_found, whole, rest, shaded;
     xlt::match::MatchRunOutcome outcome;
     std::size_t bytes = 0;
     std::size_t places = 0;
@@ -185,6 +205,7 @@ int main(int argc, char** argv) {
         places = regex.places().size();
         const double places_ms = ms_since(start);
         const double held_ms = fill_held_rows(window, regex, outcome);
+        const double shown_ms = show_run(window, regex, outcome);
         // The list as a run leaves it, for the click that follows.
         window.run_match();
         window.wait_for_match();
@@ -207,8 +228,9 @@ int main(int argc, char** argv) {
             read_back.add(read_back_ms);
             places_found.add(places_ms);
             held.add(held_ms);
+            shown.add(shown_ms);
             whole.add(whole_ms);
-            rest.add(whole_ms - save_ms - match_ms);
+            rest.add(whole_ms - save_ms - match_ms - shown_ms);
             shaded.add(shaded_ms);
         }
     }
@@ -220,7 +242,8 @@ int main(int argc, char** argv) {
     print("click to filled list, drawn", whole);
     print("  texts checked and copied", save);
     print("  conversion + matching", match);
-    print("  list takes the run, drawn (rest)", rest);
+    print("  list takes the run, drawn", shown);
+    print("  hand-offs between threads, the rest", rest);
     print("then the source shaded", shaded, " from the click");
     print("  the places of the matches", places_found);
     std::printf("  %zu places\n", places);

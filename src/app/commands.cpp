@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/match_rows.h"
 #include "codegen/code_generator.h"
 #include "generator/checked_generate.h"
 #include "match/match_run.h"
@@ -96,38 +97,6 @@ struct MainWindow::MatchRun {
     std::uint64_t source_edits = 0;     // of the two boxes when the run started
     std::uint64_t expression_edits = 0;
 };
-
-namespace {
-
-// The rows of the result list, read from the run's matches as the list shows them:
-// number, match text, then each group's text. The copy of the regex object shares the
-// matches, so they outlive the run and the next run does not touch them.
-class MatchRows : public ui::RowSource {
-public:
-    MatchRows(const RegexObject& regex, std::int32_t match_count)
-        : regex_(regex), count_(match_count) {}
-
-    int row_count() const override { return count_; }
-
-    Text cell(int row, int column) const override {
-        if (row < 0 || row >= count_ || column < 0) {
-            return {};
-        }
-        if (column == 0) {
-            return std::to_string(row + 1);
-        }
-        if (column == 1) {
-            return regex_.match_text(row + 1);
-        }
-        return regex_.sub_match_text(row + 1, column - 1);
-    }
-
-private:
-    const RegexObject regex_;
-    const std::int32_t count_;
-};
-
-}  // namespace
 
 void MainWindow::run_match() {
     if (match_task_.running()) {
