@@ -4,8 +4,9 @@
 // changed since they were saved (the boxes keep their text converted, so an unchanged
 // page is compared, not converted again), the run itself on its thread (GBK to UTF-16
 // when needed, compiling and matching), the list taking the run's matches and drawing
-// its first screen (reading back only the cells it shows), and the rest: handing the
-// run to its thread and back, what the whole less the steps leaves. Beside it, what
+// its first screen (reading back only the cells it shows), and the rest, what the whole
+// less the steps leaves: handing the run to its thread and back, clearing the last
+// run's shading, checking the expression for its mark. Beside it, what
 // the list cost when it held its cells: every match and group read back as GBK into
 // rows, the rows filled in and drawn. The places of the matches for the shading are found
 // after the list is drawn, off the GUI thread, and the source shaded. Converting the
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     print("  texts checked and copied", save);
     print("  conversion + matching", match);
     print("  list takes the run, drawn", shown);
-    print("  hand-offs between threads, the rest", rest);
+    print("  the rest: threads, shading cleared", rest);
     print("then the source shaded", shaded, " from the click");
     print("  the places of the matches", places_found);
     std::printf("  %zu places\n", places);
