@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/match_rows.h"
 #include "codegen/code_generator.h"
 #include "match/match_run.h"
 #include "match/regex_object.h"
@@ -61,34 +62,12 @@ struct MainWindow::MatchRun {
     const match::MatchRunInput input;
     RunBudget budget{kMatchDeadline};
     RegexObject regex;
-    // Written by the run's thread, read after it: the outcome and the result list's
-    // rows (made there too, so that the window only takes them over).
+    // Written by the run's thread, read after it.
     match::MatchRunOutcome outcome;
-    std::vector<std::vector<Text>> rows;
     std::vector<std::uint32_t> places;  // of every match and group, for the shading
     std::uint64_t source_edits = 0;     // of the two boxes when the run started
     std::uint64_t expression_edits = 0;
 };
-
-namespace {
-
-// The rows of the result list: number, match text, then each group's text.
-std::vector<std::vector<Text>> result_rows(const RegexObject& regex,
-                                           const match::MatchRunOutcome& outcome) {
-    std::vector<std::vector<Text>> rows(static_cast<std::size_t>(outcome.match_count));
-    for (std::int32_t i = 1; i <= outcome.match_count; ++i) {
-        std::vector<Text>& cells = rows[static_cast<std::size_t>(i - 1)];
-        cells.reserve(static_cast<std::size_t>(outcome.group_count) + 2);
-        cells.push_back(std::to_string(i));
-        cells.push_back(regex.match_text(i));
-        for (std::int32_t k = 1; k <= outcome.group_count; ++k) {
-            cells.push_back(regex.sub_match_text(i, k));
-        }
-    }
-    return rows;
-}
-
-}  // namespace
 
 void MainWindow::run_match() {
     if (match_task_.running()) {
@@ -119,10 +98,7 @@ void MainWindow::run_match() {
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
     match_task_.start(
-        [run] {
-            run->outcome = match::run_expression(run->regex, run->input, run->budget);
-            run->rows = result_rows(run->regex, run->outcome);
-        },
+        [run] { run->outcome = match::run_expression(run->regex, run->input, run->budget); },
         [this, run] { finish_match(run); });
 }
 
@@ -175,7 +151,7 @@ void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {
     for (const match::ResultColumn& c : match::group_columns(outcome.group_count)) {
         list.append_column({c.title, c.width, ui::Align::left});
     }
-    list.append_rows(std::move(run.rows));
+    list.show_rows(std::make_shared<MatchRows>(run.regex, outcome.match_count));
     list.end_update();
     if (outcome.succeeded) {
         shading_for_ = &run;

@@ -207,6 +207,16 @@ struct Column {
     Align align = Align::left;
 };
 
+// Rows that a list reads as it shows them instead of holding their cells, so that
+// showing many rows costs what is on screen. Read on the GUI thread only.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int row_count() const = 0;
+    // Empty for a column the rows do not have.
+    virtual Text cell(int row, int column) const = 0;
+};
+
 // A list in report view, backed by a table model: rows and cells are plain data, and
 // many rows stay cheap. Rows and columns count from 0.
 class ReportList : public Control {
@@ -223,6 +233,10 @@ public:
     // Appends rows made elsewhere (each its cells from column 0), in one step however
     // many there are.
     void append_rows(std::vector<std::vector<Text>> rows);
+    // Replaces every row by the rows of `rows`, read when they are shown or asked for.
+    // The list keeps a share of them, so they stay valid however long it shows them;
+    // changing a row afterwards copies them into the list first.
+    void show_rows(std::shared_ptr<const RowSource> rows);
     // Sets a cell; false (and nothing changes) when the row or column does not exist.
     bool set_cell(int row, int column, std::string_view text);
     // Empty for a cell that does not exist.

@@ -1,7 +1,8 @@
 // The report-view list: a table model holding the cells as GBK texts (converted only when
 // a row is drawn) under a tree view in report style. Appending a row or setting a cell is
 // a vector operation; inside begin_update/end_update the view is told nothing until the
-// end, so filling hundreds of thousands of rows stays quick.
+// end, so filling hundreds of thousands of rows stays quick. Rows shown from a RowSource
+// are not held at all: the model asks the source for the cells the view draws.
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 
 #include "ui/controls.h"
 #include "ui/qt_text.h"
@@ -40,7 +42,7 @@ public:
         : QAbstractTableModel(parent), columns_(columns) {}
 
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        return parent.isValid() ? 0 : row_total();
     }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(columns_.size());
@@ -93,6 +95,7 @@ public:
     }
 
     int append_row() {
+        hold_rows();
         const int row = static_cast<int>(rows_.size());
         if (!batching()) {
             beginInsertRows(QModelIndex(), row, row);
@@ -108,6 +111,7 @@ public:
         if (rows.empty()) {
             return;
         }
+        hold_rows();
         const int first = static_cast<int>(rows_.size());
         if (!batching()) {
             beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
@@ -127,6 +131,7 @@ public:
         if (!valid(row, column)) {
             return false;
         }
+        hold_rows();
         std::vector<Text>& cells = rows_[row];
         if (static_cast<int>(cells.size()) <= column) {
             cells.resize(column + 1);
@@ -143,14 +148,18 @@ public:
         if (!valid(row, column)) {
             return {};
         }
+        if (source_) {
+            return column < source_columns_ ? source_->cell(row, column) : Text();
+        }
         const std::vector<Text>& cells = rows_[row];
         return column < static_cast<int>(cells.size()) ? cells[column] : Text();
     }
 
     bool delete_row(int row) {
-        if (row < 0 || row >= static_cast<int>(rows_.size())) {
+        if (row < 0 || row >= row_total()) {
             return false;
         }
+        hold_rows();
         if (!batching()) {
             beginRemoveRows(QModelIndex(), row, row);
         }
@@ -166,6 +175,20 @@ public:
             beginResetModel();
         }
         rows_.clear();
+        source_.reset();
+        if (!batching()) {
+            endResetModel();
+        }
+    }
+
+    void show_rows(std::shared_ptr<const RowSource> source) {
+        if (!batching()) {
+            beginResetModel();
+        }
+        rows_.clear();
+        source_ = std::move(source);
+        source_rows_ = source_ ? std::max(source_->row_count(), 0) : 0;
+        source_columns_ = INT_MAX;
         if (!batching()) {
             endResetModel();
         }
@@ -176,6 +199,8 @@ public:
             beginResetModel();
         }
         columns_ = columns;
+        // Columns added later start empty, as they do for held rows.
+        source_columns_ = std::min(source_columns_, static_cast<int>(columns_.size()));
         for (std::vector<Text>& cells : rows_) {
             if (cells.size() > columns_.size()) {
                 cells.resize(columns_.size());
@@ -200,13 +225,37 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
 
 private:
+    int row_total() const { return source_ ? source_rows_ : static_cast<int>(rows_.size()); }
+
     bool valid(int row, int column) const {
-        return row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 &&
+        return row >= 0 && row < row_total() && column >= 0 &&
                column < static_cast<int>(columns_.size());
+    }
+
+    // Before a change to the rows: the source's cells become held cells.
+    void hold_rows() {
+        if (!source_) {
+            return;
+        }
+        const int width = std::min(source_columns_, static_cast<int>(columns_.size()));
+        std::vector<std::vector<Text>> rows(static_cast<std::size_t>(source_rows_));
+        for (int r = 0; r < source_rows_; ++r) {
+            std::vector<Text>& cells = rows[static_cast<std::size_t>(r)];
+            cells.reserve(static_cast<std::size_t>(width));
+            for (int c = 0; c < width; ++c) {
+                cells.push_back(source_->cell(r, c));
+            }
+        }
+        rows_ = std::move(rows);
+        source_.reset();
     }
 
     std::vector<Column> columns_;
     std::vector<std::vector<Text>> rows_;
+    // When set, the rows are the source's and rows_ is empty.
+    std::shared_ptr<const RowSource> source_;
+    int source_rows_ = 0;
+    int source_columns_ = INT_MAX;  // columns past it read empty
     int depth_ = 0;
 };
 
@@ -312,6 +361,10 @@ int ReportList::append_row() {
 
 void ReportList::append_rows(std::vector<std::vector<Text>> rows) {
     model_->append_rows(std::move(rows));
+}
+
+void ReportList::show_rows(std::shared_ptr<const RowSource> rows) {
+    model_->show_rows(std::move(rows));
 }
 
 bool ReportList::set_cell(int row, int column, std::string_view text) {

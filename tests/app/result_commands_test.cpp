@@ -133,5 +133,90 @@ TEST_F(ResultCommandsTest, CopyCommandsFollowTheTwoTicks) {
     EXPECT_EQ(status(), "复制失败");
 }
 
+// The list reads its cells from the run it shows: a later run, a run without a match,
+// groups that took no part, Chinese text with CR LF and the last row must all read as
+// the run that is shown.
+TEST_F(ResultCommandsTest, TheListReadsTheRunItShows) {
+    std::string many;
+    for (int i = 1; i <= 3000; ++i) {
+        many += "第" + std::to_string(i) + "行\r\n";
+    }
+    run(R"(第(\d+)(行\r\n)?)", many);
+    ASSERT_EQ(w().超级列表框_匹配结果.row_count(), 3000);
+    list()->show();
+    w().超级列表框_匹配结果.select_row(2999);
+    list()->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(U(w().超级列表框_匹配结果.cell(2999, 1)), "第3000行\r\n");
+
+    struct Case {
+        std::string expression;
+        std::string source;
+        std::string status;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const std::vector<Case> cases = {
+        // A second run replaces the first while its last row is selected and shown.
+        {R"((a)|(b))",
+         "ab",
+         "匹配成功 - 匹配数量： 2   子匹配数量： 2",
+         {{"1", "a", "a", ""}, {"2", "b", "", "b"}}},
+        {R"(中文\r\n(\d+)|x(y)?)",
+         "中文\r\n12 x",
+         "匹配成功 - 匹配数量： 2   子匹配数量： 2",
+         {{"1", "中文\r\n12", "12", ""}, {"2", "x", "", ""}}},
+        {"zzz", "ab", "匹配失败", {}},
+        {"(", "ab", "匹配失败", {}},
+        {R"(\d)", "1 2", "匹配成功 - 匹配数量： 2   子匹配数量： 0", {{"1", "1"}, {"2", "2"}}},
+    };
+    for (const Case& c : cases) {
+        run(R"(第(\d+)(行\r\n)?)", many);
+        w().超级列表框_匹配结果.select_row(2999);
+        list()->scrollToBottom();
+        QApplication::processEvents();
+        run(c.expression, c.source);
+        QApplication::processEvents();  // the list draws what it now reads
+        EXPECT_EQ(status(), c.status) << c.expression;
+        const ui::ReportList& results = w().超级列表框_匹配结果;
+        EXPECT_EQ(results.selected_row(), -1) << c.expression;
+        ASSERT_EQ(results.row_count(), static_cast<int>(c.rows.size())) << c.expression;
+        ASSERT_EQ(list()->model()->rowCount(), results.row_count()) << c.expression;
+        const int columns = c.rows.empty() ? 2 : static_cast<int>(c.rows[0].size());
+        EXPECT_EQ(results.column_count(), columns) << c.expression;
+        for (int r = 0; r < results.row_count(); ++r) {
+            for (int k = 0; k < columns; ++k) {
+                const std::string& want = c.rows[r][k];
+                EXPECT_EQ(U(results.cell(r, k)), want) << c.expression << " " << r << "," << k;
+                EXPECT_EQ(list()->model()->data(list()->model()->index(r, k)).toString(),
+                          QString::fromStdString(want))
+                    << c.expression << " " << r << "," << k;
+            }
+        }
+        EXPECT_EQ(results.cell(results.row_count(), 0), "") << c.expression;
+        EXPECT_EQ(results.cell(2999, 1), "") << c.expression;
+        // Copying all rows copies the run shown.
+        w().选择框2.set_ticked(false);
+        w().选择框3.set_ticked(false);
+        QApplication::clipboard()->clear();
+        w().result_menu().choose(1);
+        std::string copied;
+        for (const auto& row : c.rows) {
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                copied += (k ? "\t" : "") + row[k];
+            }
+            copied += "\r\n";
+        }
+        EXPECT_EQ(clipboard(), c.rows.empty() ? "" : copied) << c.expression;
+        EXPECT_EQ(status(), c.rows.empty() ? "复制失败" : "复制成功") << c.expression;
+    }
+
+    // The last row of a long run leads to its match.
+    run(R"(第(\d+)(行\r\n)?)", many);
+    w().高级选择夹_表达式匹配.set_current_page(2);
+    double_click(2999);
+    EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), 1);
+    EXPECT_EQ(selected(), "第3000行\n");
+}
+
 }  // namespace
 }  // namespace xlt::app

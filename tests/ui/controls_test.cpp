@@ -20,6 +20,8 @@
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -246,6 +248,152 @@ TEST_F(ToolkitTest, ReportListUpdatesInBulk) {
     EXPECT_TRUE(view->updatesEnabled());
     list.end_update();  // unbalanced: ignored
     EXPECT_EQ(list.row_count(), 1000);
+}
+
+// Cells made when asked for; counts the asks.
+class CountingRows : public RowSource {
+public:
+    explicit CountingRows(int rows) : rows_(rows) {}
+    int row_count() const override { return rows_; }
+    Text cell(int row, int column) const override {
+        ++asked;
+        if (column > 2) {
+            return {};
+        }
+        if (row == 1 && column == 1) {
+            return G("中文\r\n第二行");
+        }
+        return "r" + std::to_string(row) + "c" + std::to_string(column);
+    }
+    mutable long asked = 0;
+
+private:
+    int rows_;
+};
+
+std::vector<std::vector<std::string>> cells_of(const ReportList& list) {
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(list.row_count()));
+    for (int r = 0; r < list.row_count(); ++r) {
+        for (int c = 0; c < list.column_count(); ++c) {
+            rows[static_cast<std::size_t>(r)].push_back(codepage::gbk_to_utf8(list.cell(r, c)));
+        }
+    }
+    return rows;
+}
+
+TEST_F(ToolkitTest, ReportListShowsRowsFromASourceAndCopiesThemBeforeAChange) {
+    const std::string chinese = "中文\r\n第二行";
+    struct Case {
+        const char* what;
+        std::function<void(ReportList&)> change;
+        bool source_kept;  // the list still reads the source (and keeps its share)
+        std::vector<std::vector<std::string>> cells;
+    };
+    const std::vector<Case> cases = {
+        {"shown",
+         [](ReportList&) {},
+         true,
+         {{"r0c0", "r0c1", "r0c2"}, {"r1c0", chinese, "r1c2"}, {"r2c0", "r2c1", "r2c2"}}},
+        {"a cell set",
+         [](ReportList& l) { EXPECT_TRUE(l.set_cell(1, 2, "x")); },
+         false,
+         {{"r0c0", "r0c1", "r0c2"}, {"r1c0", chinese, "x"}, {"r2c0", "r2c1", "r2c2"}}},
+        {"a cell out of range",
+         [](ReportList& l) { EXPECT_FALSE(l.set_cell(3, 0, "x")); },
+         true,
+         {{"r0c0", "r0c1", "r0c2"}, {"r1c0", chinese, "r1c2"}, {"r2c0", "r2c1", "r2c2"}}},
+        {"the first row deleted",
+         [](ReportList& l) { EXPECT_TRUE(l.delete_row(0)); },
+         false,
+         {{"r1c0", chinese, "r1c2"}, {"r2c0", "r2c1", "r2c2"}}},
+        {"the last row deleted",
+         [](ReportList& l) { EXPECT_TRUE(l.delete_row(2)); },
+         false,
+         {{"r0c0", "r0c1", "r0c2"}, {"r1c0", chinese, "r1c2"}}},
+        {"a row appended",
+         [](ReportList& l) { EXPECT_EQ(l.append_row(), 3); },
+         false,
+         {{"r0c0", "r0c1", "r0c2"},
+          {"r1c0", chinese, "r1c2"},
+          {"r2c0", "r2c1", "r2c2"},
+          {"", "", ""}}},
+        {"rows appended",
+         [](ReportList& l) {
+             l.append_rows({{"a", "b"}});
+         },
+         false,
+         {{"r0c0", "r0c1", "r0c2"},
+          {"r1c0", chinese, "r1c2"},
+          {"r2c0", "r2c1", "r2c2"},
+          {"a", "b", ""}}},
+        // A column added after fewer columns starts empty, as with held rows.
+        {"columns cut, one added",
+         [](ReportList& l) {
+             l.set_columns({{"a", 50, Align::left}, {"b", 50, Align::left}});
+             l.append_column({"c", 50, Align::left});
+         },
+         true,
+         {{"r0c0", "r0c1", ""}, {"r1c0", chinese, ""}, {"r2c0", "r2c1", ""}}},
+        {"columns cut, then a cell set",
+         [](ReportList& l) {
+             l.set_columns({{"a", 50, Align::left}});
+             l.append_column({"b", 50, Align::left});
+             EXPECT_TRUE(l.set_cell(0, 1, "y"));
+         },
+         false,
+         {{"r0c0", "y"}, {"r1c0", ""}, {"r2c0", ""}}},
+        {"all rows deleted", [](ReportList& l) { l.delete_all_rows(); }, false, {}},
+        {"other rows shown",
+         [](ReportList& l) { l.show_rows(std::make_shared<CountingRows>(1)); },
+         false,
+         {{"r0c0", "r0c1", "r0c2"}}},
+        {"no rows shown", [](ReportList& l) { l.show_rows(nullptr); }, false, {}},
+    };
+    for (const Case& c : cases) {
+        ReportList list(*window_, "r", {0, 0, 300, 200},
+                        {{"a", 50, Align::left}, {"b", 50, Align::left}, {"c", 50, Align::left}});
+        auto* view = static_cast<QTreeView*>(list.widget());
+        auto rows = std::make_shared<CountingRows>(3);
+        const std::weak_ptr<CountingRows> share = rows;
+        list.show_rows(std::move(rows));
+        c.change(list);
+        EXPECT_EQ(!share.expired(), c.source_kept) << c.what;
+        EXPECT_EQ(cells_of(list), c.cells) << c.what;
+        EXPECT_EQ(view->model()->rowCount(), static_cast<int>(c.cells.size())) << c.what;
+        if (!c.cells.empty()) {
+            const int last = static_cast<int>(c.cells.size()) - 1;
+            EXPECT_EQ(view->model()->data(view->model()->index(last, 0)).toString().toStdString(),
+                      c.cells.back()[0])
+                << c.what;
+        }
+        EXPECT_EQ(list.cell(static_cast<int>(c.cells.size()), 0), "") << c.what;
+        EXPECT_EQ(list.cell(0, list.column_count()), "") << c.what;
+    }
+}
+
+TEST_F(ToolkitTest, ReportListAsksItsSourceOnlyForTheCellsItShows) {
+    ReportList list(*window_, "r", {0, 0, 300, 200},
+                    {{"a", 50, Align::left}, {"b", 50, Align::left}, {"c", 50, Align::left}});
+    auto* view = static_cast<QTreeView*>(list.widget());
+    window_->show();
+    list.widget()->show();
+    auto rows = std::make_shared<CountingRows>(200000);
+    const CountingRows& counted = *rows;
+    list.begin_update();
+    list.delete_all_rows();
+    list.show_rows(std::move(rows));
+    list.end_update();
+    QApplication::processEvents();
+    EXPECT_EQ(list.row_count(), 200000);
+    EXPECT_GT(counted.asked, 0);  // the first screen is drawn
+    EXPECT_LT(counted.asked, 5000);
+    view->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_LT(counted.asked, 10000);
+    EXPECT_EQ(list.cell(199999, 0), "r199999c0");
+    list.select_row(199999);
+    EXPECT_EQ(list.selected_row(), 199999);
+    EXPECT_EQ(view->currentIndex().row(), 199999);
 }
 
 TEST_F(ToolkitTest, ToolBarCountsSeparatorsAndPressesOneOfTheGroup) {
