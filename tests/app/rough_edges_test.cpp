@@ -11,11 +11,13 @@
 #include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,59 @@ TEST_F(RoughEdgesTest, DownloadRunsOffTheWindowAndCancels) {
         EXPECT_EQ(status(), "已取消读取网页") << c.what;
         EXPECT_EQ(U(w().编辑框_源文本.text()), "kept") << c.what;
         EXPECT_EQ(answers.requests.size(), 1u) << c.what;  // no encoding question
+    }
+}
+
+// A large page is converted and laid out for the box off the window after the encoding
+// question. Esc (a key pressed on the window) or a second click then stops that too: the
+// box keeps its text whole, the status bar says so, and the next download fills the box.
+TEST_F(RoughEdgesTest, EscStopsAPageBeingPrepared) {
+    std::string large;
+    while (large.size() < (8u << 20)) {
+        large += "<tr><td>第" + std::to_string(large.size() % 977) + "行</td><td>苹果</td></tr>\n";
+    }
+    Server server({{"/large", Server::reply(200, large)}, {"/small", Server::reply(200, "小页")}});
+    struct Case {
+        std::string what;
+        std::function<void()> cancel;
+    };
+    const std::vector<Case> cases = {
+        {"Esc", [] { QTest::keyClick(find("编辑框_源文本"), Qt::Key_Escape); }},
+        {"second click", [&] { click("按钮8"); }},
+    };
+    w().高级选择夹_主.set_current_page(1);
+    w().窗口.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w().窗口.widget()));
+    find("编辑框_源文本")->setFocus();
+    for (const Case& c : cases) {
+        w().编辑框_源文本.set_text(G("原来的文本"));
+        // The question is answered, and the cancel comes in the first round after it,
+        // while the page is being prepared.
+        bool cancelled_while_loading = false;
+        auto previous = ui::set_box_answerer([&](const ui::BoxRequest& r) {
+            if (r.kind == ui::BoxKind::input) {
+                return ui::BoxReply{ui::Answer::ok, server.url("/large"), true};
+            }
+            QTimer::singleShot(0, [&] {
+                cancelled_while_loading = w().loading();
+                c.cancel();
+            });
+            return ui::BoxReply{ui::Answer::yes, {}, true};
+        });
+        click("按钮8");
+        wait_for_load(std::chrono::seconds(20));
+        ui::set_box_answerer(previous);
+        EXPECT_TRUE(cancelled_while_loading) << c.what;
+        EXPECT_EQ(status(), "已取消读取网页") << c.what;
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "原来的文本") << c.what;
+        EXPECT_EQ(find<QPlainTextEdit>("编辑框_源文本")->toPlainText(), test::q("原来的文本"))
+            << c.what;
+
+        Answers answers(server.url("/small"), ui::Answer::yes);
+        click("按钮8");
+        wait_for_load();
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "小页") << c.what;
+        EXPECT_EQ(status(), "读取网页成功：2 个字符") << c.what;
     }
 }
 
