@@ -69,26 +69,33 @@ protected:
         }
         ASSERT_FALSE(w().loading());
     }
+    // The source page shown and its box focused in the active window, where Esc reaches
+    // the window.
+    void focus_source_box() {
+        w().高级选择夹_主.set_current_page(1);
+        w().窗口.widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w().窗口.widget()));
+        find("编辑框_源文本")->setFocus();
+    }
+    // The two ways to stop a load: Esc pressed in the box, and a second click.
+    struct CancelWay {
+        std::string what;
+        std::function<void()> cancel;
+    };
+    std::vector<CancelWay> cancel_ways() {
+        return {
+            {"Esc", [] { QTest::keyClick(find("编辑框_源文本"), Qt::Key_Escape); }},
+            {"second click", [this] { click("按钮8"); }},
+        };
+    }
 };
 
 // A server that accepts and never answers: the window stays responsive while it waits,
 // shows that it is reading, and Esc or a second click stops it at once, keeping the box.
 TEST_F(RoughEdgesTest, DownloadRunsOffTheWindowAndCancels) {
     Server server({{"/silent", Server::silence()}});
-    struct Case {
-        std::string what;
-        std::function<void()> cancel;
-    };
-    const std::vector<Case> cases = {
-        {"Esc", [&] { QTest::keyClick(find("编辑框_源文本"), Qt::Key_Escape); }},
-        {"second click", [&] { click("按钮8"); }},
-    };
-    // Esc reaches the window that has the focus.
-    w().高级选择夹_主.set_current_page(1);
-    w().窗口.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w().窗口.widget()));
-    find("编辑框_源文本")->setFocus();
-    for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(focus_source_box());
+    for (const CancelWay& c : cancel_ways()) {
         w().编辑框_源文本.set_text("kept");
         Answers answers(server.url("/silent"), ui::Answer::yes);
         const auto started = Clock::now();
@@ -115,19 +122,8 @@ TEST_F(RoughEdgesTest, EscStopsAPageBeingPrepared) {
         large += "<tr><td>第" + std::to_string(large.size() % 977) + "行</td><td>苹果</td></tr>\n";
     }
     Server server({{"/large", Server::reply(200, large)}, {"/small", Server::reply(200, "小页")}});
-    struct Case {
-        std::string what;
-        std::function<void()> cancel;
-    };
-    const std::vector<Case> cases = {
-        {"Esc", [] { QTest::keyClick(find("编辑框_源文本"), Qt::Key_Escape); }},
-        {"second click", [&] { click("按钮8"); }},
-    };
-    w().高级选择夹_主.set_current_page(1);
-    w().窗口.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w().窗口.widget()));
-    find("编辑框_源文本")->setFocus();
-    for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(focus_source_box());
+    for (const CancelWay& c : cancel_ways()) {
         w().编辑框_源文本.set_text(G("原来的文本"));
         // The question is answered, and the cancel comes in the first round after it,
         // while the page is being prepared.
