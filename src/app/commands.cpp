@@ -348,6 +348,9 @@ void MainWindow::load_from_url() {
                 状态条1.set_part_text(kMessagePart, source::read_page_failed_text());
                 return;
             }
+            // The whole size, not the last count: the question and the page's preparation
+            // still take a while.
+            状态条1.set_part_text(kMessagePart, source::reading_page_text(page->body.size()));
             finish_page_load(page);
         });
 }

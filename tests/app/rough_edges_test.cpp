@@ -24,6 +24,7 @@
 #include "app/main_window.h"
 #include "app/side_commands.h"
 #include "gui_support.h"
+#include "source/source_loading.h"
 #include "support/http_test_server.h"
 #include "sys/file_dialog.h"
 
@@ -128,12 +129,14 @@ TEST_F(RoughEdgesTest, EscStopsAPageBeingPrepared) {
         // The question is answered, and the cancel comes in the first round after it,
         // while the page is being prepared.
         bool cancelled_while_loading = false;
+        Text status_then;
         auto previous = ui::set_box_answerer([&](const ui::BoxRequest& r) {
             if (r.kind == ui::BoxKind::input) {
                 return ui::BoxReply{ui::Answer::ok, server.url("/large"), true};
             }
             QTimer::singleShot(0, [&] {
                 cancelled_while_loading = w().loading();
+                status_then = w().状态条1.part_text(1);
                 c.cancel();
             });
             return ui::BoxReply{ui::Answer::yes, {}, true};
@@ -142,6 +145,8 @@ TEST_F(RoughEdgesTest, EscStopsAPageBeingPrepared) {
         wait_for_load(std::chrono::seconds(20));
         ui::set_box_answerer(previous);
         EXPECT_TRUE(cancelled_while_loading) << c.what;
+        // Meanwhile the status bar tells the whole page's size.
+        EXPECT_EQ(status_then, source::reading_page_text(large.size())) << c.what;
         EXPECT_EQ(status(), "已取消读取网页") << c.what;
         EXPECT_EQ(U(w().编辑框_源文本.text()), "原来的文本") << c.what;
         EXPECT_EQ(find<QPlainTextEdit>("编辑框_源文本")->toPlainText(), test::q("原来的文本"))
