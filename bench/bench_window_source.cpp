@@ -8,14 +8,17 @@
 // GUI thread (for the one-line page a tenth of it: the whole would take minutes).
 // Taking a page over, and start-up with the 20 MB page saved, are also run several
 // times under an event-loop stall probe (a 1 ms timer): the longest the window went
-// without answering, from the takeover until its old page is gone and it is drawn.
+// without answering, from the takeover until its old page is gone and it is drawn; its
+// peer is a stock box taking a document filled on another thread.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window_source [runs]
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -269,6 +272,43 @@ void measure_stock(const char* what, const std::string& text, QWidget* parent) {
         what, take_ms, type_ms(&stock));
 }
 
+// The takeover's peer: a stock Qt plain-text box taking a document filled on another
+// thread, the box's font and options set on it on the GUI thread, its old one deleted
+// later; over a page as large.
+void measure_stock_takeover(const std::string& text, QWidget* parent, int runs) {
+    QPlainTextEdit stock(parent);
+    stock.setGeometry(0, 0, 656, 344);
+    stock.show();
+    const QString lines = xlt::ui::to_qstring_lines(text);
+    std::vector<double> stalls;
+    for (int run = 0; run <= runs; ++run) {  // the first one replaces the empty document
+        QTextDocument* document = nullptr;
+        std::thread([&] {
+            document = new QTextDocument;
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+            document->setPlainText(lines);
+            document->moveToThread(QApplication::instance()->thread());
+        }).join();
+        const double stall = longest_stall(
+            [&] {
+                QTextDocument* old = stock.document();
+                document->setDefaultFont(old->defaultFont());
+                document->setDefaultTextOption(old->defaultTextOption());
+                const bool taken_earlier = old->parent() == &stock;
+                stock.setDocument(document);
+                document->setParent(&stock);
+                if (taken_earlier) {
+                    old->deleteLater();
+                }
+            },
+            1000);
+        if (run > 0) {
+            stalls.push_back(stall);
+        }
+    }
+    print_stalls("peer: stock box taking it over", stalls);
+}
+
 }  // namespace
 
 // Start-up with `page` saved as the source: the window shown, the page laid out off the
@@ -316,6 +356,8 @@ int main(int argc, char** argv) {
         measure(window, *page, runs);
         if (page == &lines) {
             measure_stock("the same page", page->text, window.窗口.widget());
+        } else if (page == &big) {
+            measure_stock_takeover(page->text, window.窗口.widget(), runs);
         } else if (page == &one_line) {
             measure_stock("a tenth of it", page->text.substr(0, page->text.size() / 10),
                           window.窗口.widget());

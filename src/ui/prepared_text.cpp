@@ -36,10 +36,6 @@ bool same_option(const QTextOption& a, const QTextOption& b) {
            a.tabs() == b.tabs();
 }
 
-}  // namespace
-
-namespace {
-
 // Fills `document` in `look` and makes its blocks' layout objects; false when `go_on`
 // said no first.
 bool lay_out(QTextDocument* document, std::string_view text, const PreparedText::Look* look,
