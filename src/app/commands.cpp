@@ -218,7 +218,7 @@ void MainWindow::copy_code() {
 
 bool MainWindow::cancel_load() {
     if (page_task_.running()) {
-        page_dropped_ = true;
+        page_task_.cancel();
         return true;
     }
     if (!load_job_.running()) {
@@ -256,10 +256,10 @@ void MainWindow::load_from_file() {
     };
     auto loaded = std::make_shared<Loaded>();
     start_load(
-        [path = *path, loaded](JobState& job) {
+        [path = *path, loaded, look = 编辑框_源文本.look()](JobState& job) {
             loaded->text = source::read_source_file(path, &job);
             if (loaded->text && !job.cancelled()) {
-                loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text);
+                loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text, look, &job);
             }
         },
         &source::reading_file_text,
@@ -300,6 +300,9 @@ void MainWindow::load_from_url() {
                 状态条1.set_part_text(kMessagePart, source::read_page_failed_text());
                 return;
             }
+            // The whole size, not the last count: the question and the page's preparation
+            // still take a while.
+            状态条1.set_part_text(kMessagePart, source::reading_page_text(page->body.size()));
             finish_page_load(page);
         });
 }
@@ -325,14 +328,17 @@ void MainWindow::finish_page_load(std::shared_ptr<const http::GetResult> page) {
         std::unique_ptr<ui::PreparedText> document;
     };
     auto prepared = std::make_shared<Prepared>();
-    page_dropped_ = false;
+    // Esc or a load button stops it (cancel_load) and the box keeps its text.
     page_task_.start(
-        [page, encoding, prepared] {
+        [page, encoding, prepared, look = 编辑框_源文本.look()](JobState& job) {
             prepared->text = source::page_text(page->body, encoding);
-            prepared->document = std::make_unique<ui::PreparedText>(prepared->text);
+            if (!job.cancelled()) {
+                prepared->document = std::make_unique<ui::PreparedText>(prepared->text, look, &job);
+            }
         },
-        [this, page, prepared] {
-            if (page_dropped_) {
+        nullptr,
+        [this, page, prepared](bool cancelled) {
+            if (cancelled) {
                 状态条1.set_part_text(kMessagePart, source::page_cancelled_text());
                 return;
             }

@@ -317,8 +317,8 @@ void MainWindow::restore_state() {
         restoring_since_ = source_edits_;
         auto prepared = std::make_shared<std::unique_ptr<ui::PreparedText>>();
         restore_task_.start(
-            [prepared, text = state.source] {
-                *prepared = std::make_unique<ui::PreparedText>(text);
+            [prepared, text = state.source, look = 编辑框_源文本.look()] {
+                *prepared = std::make_unique<ui::PreparedText>(text, look);
             },
             [this, prepared] {
                 // A page loaded meanwhile stays.

@@ -237,9 +237,8 @@ private:
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.
     ui::BackgroundJob load_job_;
-    // A downloaded page converted and laid out for the box; Esc drops what it makes.
+    // A downloaded page converted and laid out for the box; Esc stops it.
     ui::BackgroundJob page_task_;
-    bool page_dropped_ = false;
     // A large saved source laid out for the box at start-up, and the source edits then.
     ui::BackgroundJob restore_task_;
     std::optional<std::uint64_t> restoring_since_;

@@ -1,5 +1,7 @@
 #include "app/state_files.h"
 
+#include <algorithm>
+
 #include "app/side_commands.h"
 #include "sys/files.h"
 #include "sys/ini.h"
@@ -38,7 +40,10 @@ std::size_t find_last_aligned(std::string_view text, std::string_view needle) {
 }
 
 Text read_text(const fs::path& file) {
-    return text_before_nul(files::read_file(file).value_or(ByteString()));
+    // Cut in place: a saved page is megabytes.
+    ByteString bytes = files::read_file(file).value_or(ByteString());
+    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+    return bytes;
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -106,7 +106,20 @@ std::optional<ByteString> read_file(const fs::path& file) {
     if (!in) {
         return std::nullopt;
     }
-    ByteString bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Straight into the string, as large as the file says it is, then in blocks for
+    // whatever it has grown by: byte by byte, a saved page of 20 MB held start-up for a
+    // quarter second.
+    ByteString bytes;
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    std::array<char, 1 << 16> block;
+    while (in && (in.read(block.data(), block.size()) || in.gcount() > 0)) {
+        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         return std::nullopt;
     }

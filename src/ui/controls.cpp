@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QIcon>
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -321,46 +319,6 @@ void EditBox::replace_text_undoably(std::string_view text) {
             replace_document(static_cast<QTextEdit*>(widget())->document());
             break;
     }
-}
-
-PreparedText::PreparedText(std::string_view text) {
-    auto* document = new QTextDocument();
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    set_plain_text(document, to_qstring_lines(text));
-    document->setModified(false);
-    // Read back here, off the GUI thread, so that the box has its text at hand.
-    text_ = to_text_lines(plain_text(document));
-    document->moveToThread(QCoreApplication::instance()->thread());
-    document_ = document;
-}
-
-PreparedText::~PreparedText() {
-    delete document_;
-}
-
-void EditBox::set_text(PreparedText&& text) {
-    auto* document = static_cast<QTextDocument*>(text.document_);
-    if (kind_ != Kind::multi_line) {
-        set_text(text.text_);
-        return;
-    }
-    auto* edit = static_cast<QPlainTextEdit*>(widget());
-    QTextDocument* old = edit->document();
-    // A document taken over earlier is the box's to delete. The one the box started with
-    // belongs to its text control, which deletes it in setDocument: read nothing of
-    // `old` after that call.
-    const bool taken_over_earlier = old->parent() == edit;
-    document->setDefaultFont(old->defaultFont());
-    document->setDefaultTextOption(old->defaultTextOption());
-    document->setDocumentMargin(old->documentMargin());
-    edit->setDocument(document);
-    document->setParent(edit);
-    text.document_ = nullptr;
-    if (taken_over_earlier) {
-        old->deleteLater();
-    }
-    text_changed();  // the new document's text is no change of the text control's
-    text_ = std::move(text.text_);
 }
 
 void EditBox::select_all() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/job_state.h"
 #include "text/text.h"
 
 class QWidget;
@@ -129,18 +130,27 @@ public:
 };
 
 // A text laid out for a multi-line edit box away from the GUI thread (made on any
-// thread), so that a page of megabytes takes the box a moment instead of a second.
+// thread), so that a page of megabytes takes the box a moment instead of seconds.
 class PreparedText {
 public:
-    explicit PreparedText(std::string_view text);
+    // How a box lays its text out (font, wrapping, margin), read on the GUI thread.
+    struct Look;
+    // Made in the `look` of the box that will take it (EditBox::look()): a box whose look
+    // differs lays the whole text out again when it takes it. With a `job`, it stops early
+    // once the job is asked to cancel, and is then not complete().
+    explicit PreparedText(std::string_view text, std::shared_ptr<const Look> look = nullptr,
+                          const JobState* job = nullptr);
     ~PreparedText();
     PreparedText(const PreparedText&) = delete;
     PreparedText& operator=(const PreparedText&) = delete;
+    // False when it stopped early: a box takes nothing of it.
+    bool complete() const { return complete_; }
 
 private:
     friend class EditBox;
     QObject* document_;  // handed to the GUI thread, owned until a box takes it
     Text text_;          // as the box will give it back
+    bool complete_ = false;
 };
 
 class EditBox : public Control {
@@ -161,8 +171,12 @@ public:
     // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings
     // back what it held before.
     void replace_text_undoably(std::string_view text);
-    // The same for a text prepared elsewhere (multi-line boxes take it over whole).
+    // The same for a text prepared elsewhere (multi-line boxes take it over whole); an
+    // incomplete one changes nothing.
     void set_text(PreparedText&& text);
+    // What a text prepared for this box needs to know of it (nothing for boxes that do
+    // not take prepared texts whole).
+    std::shared_ptr<const PreparedText::Look> look() const;
     void select_all();
     // Runs before the edit box handles the key, which it still does.
     std::function<void(const KeyPress&)> on_key_down;

@@ -132,6 +132,41 @@ void set_plain_text(QTextDocument* document, const QString& text) {
     mark_continuing(document, continuing);
 }
 
+bool fill_plain_text(QTextDocument* document, const QString& text,
+                     const std::function<bool()>& go_on) {
+    constexpr qsizetype kSlice = 1 << 18;
+    std::vector<int> continuing;
+    const QString cut = cut_into_pieces(text, continuing);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    bool whole = true;
+    for (qsizetype from = 0; from < cut.size();) {
+        if (!go_on()) {
+            whole = false;
+            break;
+        }
+        // A slice ends after a line break: a CR LF or a surrogate pair is never cut.
+        qsizetype to = std::min(from + kSlice, cut.size());
+        while (to < cut.size() && !is_break(cut[to - 1])) {
+            ++to;
+        }
+        while (to < cut.size() && cut[to - 1] == QLatin1Char('\r') &&
+               cut[to] == QLatin1Char('\n')) {
+            ++to;
+        }
+        cursor.insertText(cut.mid(from, to - from));
+        from = to;
+    }
+    document->setUndoRedoEnabled(undo);
+    if (!whole) {
+        return false;
+    }
+    document->setProperty(kHasPieces, !continuing.empty());
+    mark_continuing(document, continuing);
+    return true;
+}
+
 void PiecesEdit::set_text(const QString& text) {
     std::vector<int> continuing;
     const QString cut = cut_into_pieces(text, continuing);

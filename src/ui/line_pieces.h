@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
+#include <functional>
 
 class QTextDocument;
 class QTextCursor;
@@ -26,6 +27,10 @@ bool has_pieces(const QTextDocument* document);
 
 // Replaces the text (line breaks LF) of a document with no undo history.
 void set_plain_text(QTextDocument* document, const QString& text);
+// Fills an empty document the same way, a slice of lines at a time, asking `go_on`
+// before each; false (the document partly filled) when it said no.
+bool fill_plain_text(QTextDocument* document, const QString& text,
+                     const std::function<bool()>& go_on);
 // Inserts text at the cursor (replacing its selection) as one undoable edit; CR LF, CR
 // and LF start new lines.
 void insert_plain_text(QTextCursor& cursor, const QString& text);

@@ -11,17 +11,20 @@
 #include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/side_commands.h"
 #include "gui_support.h"
+#include "source/source_loading.h"
 #include "support/http_test_server.h"
 #include "sys/file_dialog.h"
 
@@ -67,26 +70,33 @@ protected:
         }
         ASSERT_FALSE(w().loading());
     }
+    // The source page shown and its box focused in the active window, where Esc reaches
+    // the window.
+    void focus_source_box() {
+        w().高级选择夹_主.set_current_page(1);
+        w().窗口.widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w().窗口.widget()));
+        find("编辑框_源文本")->setFocus();
+    }
+    // The two ways to stop a load: Esc pressed in the box, and a second click.
+    struct CancelWay {
+        std::string what;
+        std::function<void()> cancel;
+    };
+    std::vector<CancelWay> cancel_ways() {
+        return {
+            {"Esc", [] { QTest::keyClick(find("编辑框_源文本"), Qt::Key_Escape); }},
+            {"second click", [this] { click("按钮8"); }},
+        };
+    }
 };
 
 // A server that accepts and never answers: the window stays responsive while it waits,
 // shows that it is reading, and Esc or a second click stops it at once, keeping the box.
 TEST_F(RoughEdgesTest, DownloadRunsOffTheWindowAndCancels) {
     Server server({{"/silent", Server::silence()}});
-    struct Case {
-        std::string what;
-        std::function<void()> cancel;
-    };
-    const std::vector<Case> cases = {
-        {"Esc", [&] { QTest::keyClick(find("编辑框_源文本"), Qt::Key_Escape); }},
-        {"second click", [&] { click("按钮8"); }},
-    };
-    // Esc reaches the window that has the focus.
-    w().高级选择夹_主.set_current_page(1);
-    w().窗口.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w().窗口.widget()));
-    find("编辑框_源文本")->setFocus();
-    for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(focus_source_box());
+    for (const CancelWay& c : cancel_ways()) {
         w().编辑框_源文本.set_text("kept");
         Answers answers(server.url("/silent"), ui::Answer::yes);
         const auto started = Clock::now();
@@ -101,6 +111,52 @@ TEST_F(RoughEdgesTest, DownloadRunsOffTheWindowAndCancels) {
         EXPECT_EQ(status(), "已取消读取网页") << c.what;
         EXPECT_EQ(U(w().编辑框_源文本.text()), "kept") << c.what;
         EXPECT_EQ(answers.requests.size(), 1u) << c.what;  // no encoding question
+    }
+}
+
+// A large page is converted and laid out for the box off the window after the encoding
+// question. Esc (a key pressed on the window) or a second click then stops that too: the
+// box keeps its text whole, the status bar says so, and the next download fills the box.
+TEST_F(RoughEdgesTest, EscStopsAPageBeingPrepared) {
+    std::string large;
+    while (large.size() < (8u << 20)) {
+        large += "<tr><td>第" + std::to_string(large.size() % 977) + "行</td><td>苹果</td></tr>\n";
+    }
+    Server server({{"/large", Server::reply(200, large)}, {"/small", Server::reply(200, "小页")}});
+    ASSERT_NO_FATAL_FAILURE(focus_source_box());
+    for (const CancelWay& c : cancel_ways()) {
+        w().编辑框_源文本.set_text(G("原来的文本"));
+        // The question is answered, and the cancel comes in the first round after it,
+        // while the page is being prepared.
+        bool cancelled_while_loading = false;
+        Text status_then;
+        auto previous = ui::set_box_answerer([&](const ui::BoxRequest& r) {
+            if (r.kind == ui::BoxKind::input) {
+                return ui::BoxReply{ui::Answer::ok, server.url("/large"), true};
+            }
+            QTimer::singleShot(0, [&] {
+                cancelled_while_loading = w().loading();
+                status_then = w().状态条1.part_text(1);
+                c.cancel();
+            });
+            return ui::BoxReply{ui::Answer::yes, {}, true};
+        });
+        click("按钮8");
+        wait_for_load(std::chrono::seconds(20));
+        ui::set_box_answerer(previous);
+        EXPECT_TRUE(cancelled_while_loading) << c.what;
+        // Meanwhile the status bar tells the whole page's size.
+        EXPECT_EQ(status_then, source::reading_page_text(large.size())) << c.what;
+        EXPECT_EQ(status(), "已取消读取网页") << c.what;
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "原来的文本") << c.what;
+        EXPECT_EQ(find<QPlainTextEdit>("编辑框_源文本")->toPlainText(), test::q("原来的文本"))
+            << c.what;
+
+        Answers answers(server.url("/small"), ui::Answer::yes);
+        click("按钮8");
+        wait_for_load();
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "小页") << c.what;
+        EXPECT_EQ(status(), "读取网页成功：2 个字符") << c.what;
     }
 }
 

@@ -14,10 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +46,15 @@ void PrintTo(const Rect& r, std::ostream* out) {
 namespace {
 
 using xlt::test::G;
+
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
 
 class ToolkitTest : public ::testing::Test {
 protected:
@@ -83,6 +95,11 @@ TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
          "x\r\n" + std::string(5000, 'b') + "\r\n\r\n" + std::string(4097, 'c')},
         {EditBox::Kind::multi_line, std::string(3000, 'd') + "\n" + long_chinese,
          std::string(3000, 'd') + "\r\n" + long_chinese},
+        // Longer than the slices a prepared text is filled in: CR runs, a long line and
+        // Chinese across the cuts.
+        {EditBox::Kind::multi_line,
+         repeat("ab\r\r\n", 70000) + std::string(300000, 'x') + "\n" + long_chinese,
+         repeat("ab\r\n", 70000) + std::string(300000, 'x') + "\r\n" + long_chinese},
         {EditBox::Kind::multi_line_no_scroll, "x\r\ny", "x\r\ny"},
         {EditBox::Kind::multi_line_centred, "x\r\n\r\ny\r\n", "x\r\n\r\ny\r\n"},
         {EditBox::Kind::single_line, chinese + " 1", chinese + " 1"},
@@ -92,17 +109,45 @@ TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
         EXPECT_EQ(edit.text(), c.out) << c.in.substr(0, 20);
         edit.set_text(c.out);
         EXPECT_EQ(edit.text(), c.out) << "again: " << c.in;
-        // Prepared on another thread, twice: the box takes each document over.
-        for (int round = 0; round < 2; ++round) {
-            std::unique_ptr<PreparedText> prepared;
-            std::thread([&] { prepared = std::make_unique<PreparedText>(c.in); }).join();
-            edit.set_text(std::move(*prepared));
-            EXPECT_EQ(edit.text(), c.out) << "prepared: " << c.in;
-        }
+        // Prepared on another thread, without the box's look and in it: the box takes
+        // each document over, in its own font and wrapping.
         const auto* plain = qobject_cast<QPlainTextEdit*>(edit.widget());
-        if (plain != nullptr) {
-            EXPECT_EQ(plain->document()->defaultFont(), plain->font()) << c.in;
+        const QTextOption::WrapMode wrap = plain != nullptr
+                                               ? plain->document()->defaultTextOption().wrapMode()
+                                               : QTextOption::NoWrap;
+        for (const auto& look : {std::shared_ptr<const PreparedText::Look>(), edit.look()}) {
+            std::unique_ptr<PreparedText> prepared;
+            std::thread([&] { prepared = std::make_unique<PreparedText>(c.in, look); }).join();
+            ASSERT_TRUE(prepared->complete());
+            edit.set_text(std::move(*prepared));
+            EXPECT_EQ(edit.text(), c.out) << "prepared: " << c.in.substr(0, 20);
+            if (plain != nullptr) {
+                EXPECT_EQ(plain->document()->defaultFont(), plain->font()) << c.in.substr(0, 20);
+                EXPECT_EQ(plain->document()->defaultTextOption().wrapMode(), wrap);
+            }
         }
+    }
+}
+
+// A preparation whose job is asked to stop ends early, at any point, and a box given
+// what it made keeps its text.
+TEST_F(ToolkitTest, CancelledPreparationChangesNoBox) {
+    EditBox edit(*window_, "e", {0, 0, 100, 50}, EditBox::Kind::multi_line, "kept");
+    const std::string page = repeat(G("第一行\r\n"), 300000);
+    const auto look = edit.look();
+    for (const int after_ms : {0, 2, 20}) {
+        JobState job;
+        std::unique_ptr<PreparedText> prepared;
+        std::thread worker([&] { prepared = std::make_unique<PreparedText>(page, look, &job); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        job.cancel_requested = true;
+        const auto asked = std::chrono::steady_clock::now();
+        worker.join();
+        // Stops within a slice, not at the end of a page this size.
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << after_ms;
+        EXPECT_FALSE(prepared->complete()) << after_ms;
+        edit.set_text(std::move(*prepared));
+        EXPECT_EQ(edit.text(), "kept") << after_ms;
     }
 }
 
