@@ -40,6 +40,9 @@ struct Splats {
     }
 
     [[gnu::always_inline]] explicit Splats(const ProbeSet& ps) {
+        // Unrolled here and where they are compared, so that the splats stay in
+        // registers: a loop over them keeps them on the stack.
+#pragma GCC unroll 6
         for (std::size_t j = 0; j < K; ++j) {
             W::splat(first[j], ps.first[j]);
             if constexpr (C::width >= 1) {
@@ -102,6 +105,7 @@ template <typename W, std::size_t K, typename C>
     }
     typename W::Hits hits;
     W::none(hits);
+#pragma GCC unroll 6
     for (std::size_t j = 0; j < K; ++j) {
         typename W::Hits h;
         W::equal(h, x, v.first[j]);
