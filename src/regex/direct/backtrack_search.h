@@ -96,8 +96,10 @@ public:
     // One search from `start`: the leftmost match at or after it that starts before
     // `limit`, appended to `offsets` (its start, its end, then each group's), with
     // match_start() and next_start() for it.
+    // Inlined into the runs' loops, as it runs once per match.
     template <typename Offsets>
-    Outcome find(std::size_t start, Offsets& offsets, std::size_t limit = SIZE_MAX);
+    [[gnu::always_inline]] inline Outcome find(std::size_t start, Offsets& offsets,
+                                               std::size_t limit = SIZE_MAX);
     std::uint32_t match_start() const { return match_start_; }
     // Where the search after the last match starts: its end, or after an empty match
     // one character later (past the end: no more searches).
@@ -124,7 +126,7 @@ public:
     void use_scanners(const ScannerChoice& chosen) { chosen_ = chosen; }
 
     // The first character start from `from` where scanner `index`'s anchor fits, or n.
-    std::size_t candidate(int index, std::size_t from);
+    [[gnu::always_inline]] inline std::size_t candidate(int index, std::size_t from);
 
     // The first character start from `from` that is not in `c`, or `limit` if there is
     // none before it. The last answer of each finder is kept: it holds for every `from`
@@ -140,13 +142,16 @@ public:
     bool match(std::uint32_t pc, std::size_t p);
 
 private:
-    bool lazy(const Step& st, std::uint32_t pc, std::size_t q);
+    // The repeats' loops, inlined into match: out of line, every repeat would cost a
+    // call and a frame of its own on the recursion.
+    [[gnu::always_inline]] inline bool lazy(const Step& st, std::uint32_t pc, std::size_t q);
 
     // Where a repeat that has matched its least number of members at `q` ends when it
     // takes as many more as it can.
-    std::size_t run_end(const Step& st, const CharSet& c, std::size_t q);
+    [[gnu::always_inline]] inline std::size_t run_end(const Step& st, const CharSet& c,
+                                                      std::size_t q);
 
-    bool greedy(const Step& st, std::uint32_t pc, std::size_t q);
+    [[gnu::always_inline]] inline bool greedy(const Step& st, std::uint32_t pc, std::size_t q);
 
     bool holds(SimpleNode::Kind kind, std::size_t p) const;
 
@@ -174,7 +179,8 @@ inline bool is_word(unsigned char b) {
 // The search's steps, defined here so that the runs inline them as they need.
 
 template <typename Offsets>
-inline Outcome Search::find(std::size_t start, Offsets& offsets, std::size_t limit) {
+[[gnu::always_inline]] inline Outcome Search::find(std::size_t start, Offsets& offsets,
+                                                   std::size_t limit) {
     new_search();
     if (spent_) {
         return Outcome::over_budget;
@@ -210,7 +216,7 @@ inline Outcome Search::find(std::size_t start, Offsets& offsets, std::size_t lim
     return Outcome::found;
 }
 
-inline std::size_t Search::candidate(int index, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t Search::candidate(int index, std::size_t from) {
     const Scanner::Option& scanner = *chosen_[index];
     std::size_t a = from + scanner.offset;
     for (;;) {
@@ -333,7 +339,7 @@ inline bool Search::match(std::uint32_t pc, std::size_t p) {
     }
 }
 
-inline bool Search::lazy(const Step& st, std::uint32_t pc, std::size_t q) {
+[[gnu::always_inline]] inline bool Search::lazy(const Step& st, std::uint32_t pc, std::size_t q) {
     const CharSet& c = program_.sets[st.set];
     std::uint32_t count = st.min;
     const ByteSet* follow = st.follow >= 0 ? &program_.follows[st.follow] : nullptr;
@@ -363,7 +369,8 @@ inline bool Search::lazy(const Step& st, std::uint32_t pc, std::size_t q) {
     }
 }
 
-inline std::size_t Search::run_end(const Step& st, const CharSet& c, std::size_t q) {
+[[gnu::always_inline]] inline std::size_t Search::run_end(const Step& st, const CharSet& c,
+                                                          std::size_t q) {
     if (st.max == regexp::kUnbounded) {
         return end_of_run(c, st.end, q, size_);
     }
@@ -375,7 +382,7 @@ inline std::size_t Search::run_end(const Step& st, const CharSet& c, std::size_t
     return r;
 }
 
-inline bool Search::greedy(const Step& st, std::uint32_t pc, std::size_t q) {
+[[gnu::always_inline]] inline bool Search::greedy(const Step& st, std::uint32_t pc, std::size_t q) {
     const CharSet& c = program_.sets[st.set];
     std::size_t r = run_end(st, c, q);
     const ByteSet* follow = st.follow >= 0 ? &program_.follows[st.follow] : nullptr;

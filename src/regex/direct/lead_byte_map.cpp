@@ -4,12 +4,7 @@
 #include <cstring>
 
 #include "regex/direct/program.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "regex/direct/vector_widths.h"
 
 namespace xlt::gbk {
 namespace direct {
@@ -53,69 +48,45 @@ struct BlockMasks {
 }
 
 #if defined(__SSE2__)
-inline BlockMasks block_masks_sse2(const unsigned char* p) {
+// The masks of one block with vectors of one width (see vector_widths.h), a vector at
+// a time.
+template <typename W>
+[[gnu::always_inline]] inline BlockMasks block_masks_with(const unsigned char* p) {
+    typename W::Bytes ff;
+    typename W::Bytes x80;
+    typename W::Bytes x7f;
+    typename W::Bytes zero;
+    typename W::Bytes x3f;
+    W::splat(ff, 0xFF);
+    W::splat(x80, 0x80);
+    W::splat(x7f, 0x7F);
+    W::splat(zero, 0);
+    W::splat(x3f, 0x3F);
     BlockMasks m;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i is_ff = _mm_cmpeq_epi8(x, _mm_set1_epi8(-1));
-        const __m128i is_80 = _mm_cmpeq_epi8(x, _mm_set1_epi8(-128));
-        const __m128i below_40 =
-            _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(-64)), _mm_setzero_si128());
-        const __m128i bad =
-            _mm_or_si128(_mm_or_si128(below_40, is_ff), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
-        const int shift = 16 * k;
-        m.high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << shift;
-        m.not_trail |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bad)))
-                       << shift;
-        m.odd |= static_cast<std::uint64_t>(
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_ff, is_80))))
-                 << shift;
-        m.nul |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()))))
-                 << shift;
+    for (std::size_t k = 0; k < 64 / W::kWidth; ++k) {
+        typename W::Bytes x;
+        W::load(x, p + W::kWidth * k);
+        typename W::Hits high;
+        typename W::Hits not_trail;
+        typename W::Hits odd;
+        typename W::Hits is_ff;
+        typename W::Hits is_7f;
+        typename W::Hits nul;
+        W::high(high, x);
+        W::within(not_trail, x, zero, x3f);  // below 0x40
+        W::equal(is_ff, x, ff);
+        W::equal(is_7f, x, x7f);
+        W::equal(odd, x, x80);
+        W::equal(nul, x, zero);
+        W::either(not_trail, is_ff);
+        W::either(not_trail, is_7f);
+        W::either(odd, is_ff);
+        const std::size_t shift = W::kWidth * k;
+        m.high |= W::bits(high) << shift;
+        m.not_trail |= W::bits(not_trail) << shift;
+        m.odd |= W::bits(odd) << shift;
+        m.nul |= W::bits(nul) << shift;
     }
-    return m;
-}
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]] inline BlockMasks block_masks_avx2(const unsigned char* p) {
-    BlockMasks m;
-    for (int k = 0; k < 2; ++k) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-        const __m256i is_ff = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(-1));
-        const __m256i is_80 = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(-128));
-        const __m256i below_40 =
-            _mm256_cmpeq_epi8(_mm256_and_si256(x, _mm256_set1_epi8(-64)), _mm256_setzero_si256());
-        const __m256i bad = _mm256_or_si256(_mm256_or_si256(below_40, is_ff),
-                                            _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F)));
-        const int shift = 32 * k;
-        m.high |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x)))
-                  << shift;
-        m.not_trail |=
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(bad)))
-            << shift;
-        m.odd |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                     _mm256_movemask_epi8(_mm256_or_si256(is_ff, is_80))))
-                 << shift;
-        m.nul |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                     _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256()))))
-                 << shift;
-    }
-    return m;
-}
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx512f,avx512bw")]] inline BlockMasks block_masks_avx512(const unsigned char* p) {
-    const __m512i x = _mm512_loadu_si512(p);
-    const std::uint64_t ff = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(-1));
-    BlockMasks m;
-    m.high = _mm512_movepi8_mask(x);
-    m.not_trail = _mm512_testn_epi8_mask(x, _mm512_set1_epi8(-64)) |
-                  _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x7F)) | ff;
-    m.odd = ff | _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(-128));
-    m.nul = _mm512_testn_epi8_mask(x, x);
     return m;
 }
 #endif
@@ -175,17 +146,20 @@ template <typename Lanes, BlockMasks (*masks_of)(const unsigned char*)>
 using Lanes8 = std::uint64_t __attribute__((vector_size(64)));
 using Lanes4 = std::uint64_t __attribute__((vector_size(32)));
 
-[[gnu::target("avx512f,avx512bw")]] void batch_avx512(const unsigned char* p, std::size_t count,
-                                                      MaskBatch& out) {
-    fill_batch_and_leads<Lanes8, block_masks_avx512>(p, count, out);
+// Flattened: every width operation is inlined here, compiled for the width.
+[[gnu::target("avx512f,avx512bw"), gnu::flatten]] void batch_avx512(const unsigned char* p,
+                                                                    std::size_t count,
+                                                                    MaskBatch& out) {
+    fill_batch_and_leads<Lanes8, block_masks_with<Avx512>>(p, count, out);
 }
-[[gnu::target("avx2")]] void batch_avx2(const unsigned char* p, std::size_t count, MaskBatch& out) {
-    fill_batch_and_leads<Lanes4, block_masks_avx2>(p, count, out);
+[[gnu::target("avx2"), gnu::flatten]] void batch_avx2(const unsigned char* p, std::size_t count,
+                                                      MaskBatch& out) {
+    fill_batch_and_leads<Lanes4, block_masks_with<Avx2>>(p, count, out);
 }
 #endif
 void batch_baseline(const unsigned char* p, std::size_t count, MaskBatch& out) {
 #if defined(__SSE2__)
-    fill_batch<block_masks_sse2>(p, count, count, out);
+    fill_batch<block_masks_with<Sse2>>(p, count, count, out);
 #else
     fill_batch<block_masks_plain>(p, count, count, out);
 #endif

@@ -1,10 +1,9 @@
 #include "regex/direct/prefilter.h"
 
 #include <algorithm>
+#include <utility>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "regex/direct/vector_widths.h"
 
 namespace xlt::gbk::direct {
 namespace {
@@ -18,102 +17,6 @@ struct Compare {
     static constexpr bool folded = folded_;
     static constexpr bool ranged = ranged_;
 };
-
-// The vector widths the probe search is written for, once, in probes_with below: each
-// says how its registers load, compare and give their hits. They take and give vectors
-// by reference only, so that the one template stays free of a width's instructions
-// until it is inlined (flattened) into the search compiled for that width.
-#if defined(__SSE2__)
-struct Sse2 {
-    using Bytes = __m128i;
-    using Hits = __m128i;  // all ones in the lanes of the bytes that are hits
-    static constexpr std::size_t kWidth = 16;
-    [[gnu::always_inline]] static void load(Bytes& v, const unsigned char* p) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    [[gnu::always_inline]] static void splat(Bytes& v, unsigned char b) {
-        v = _mm_set1_epi8(static_cast<char>(b));
-    }
-    [[gnu::always_inline]] static void fold(Bytes& v, const Bytes& f) { v = _mm_or_si128(v, f); }
-    [[gnu::always_inline]] static void none(Hits& h) { h = _mm_setzero_si128(); }
-    [[gnu::always_inline]] static void equal(Hits& h, const Bytes& a, const Bytes& b) {
-        h = _mm_cmpeq_epi8(a, b);
-    }
-    [[gnu::always_inline]] static void both(Hits& h, const Hits& o) { h = _mm_and_si128(h, o); }
-    [[gnu::always_inline]] static void either(Hits& h, const Hits& o) { h = _mm_or_si128(h, o); }
-    // Where v - lo (unsigned, wrapping) is at most `width`.
-    [[gnu::always_inline]] static void within(Hits& h, const Bytes& v, const Bytes& lo,
-                                              const Bytes& width) {
-        const __m128i t = _mm_sub_epi8(v, lo);
-        h = _mm_cmpeq_epi8(_mm_min_epu8(t, width), t);
-    }
-    [[gnu::always_inline]] static std::uint64_t bits(const Hits& h) {
-        return static_cast<unsigned>(_mm_movemask_epi8(h));
-    }
-    [[gnu::always_inline]] static void leave() {}
-};
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-struct Avx2 {
-    using Bytes = __m256i;
-    using Hits = __m256i;
-    static constexpr std::size_t kWidth = 32;
-    [[gnu::target("avx2")]] static void load(Bytes& v, const unsigned char* p) {
-        v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
-    [[gnu::target("avx2")]] static void splat(Bytes& v, unsigned char b) {
-        v = _mm256_set1_epi8(static_cast<char>(b));
-    }
-    [[gnu::target("avx2")]] static void fold(Bytes& v, const Bytes& f) {
-        v = _mm256_or_si256(v, f);
-    }
-    [[gnu::target("avx2")]] static void none(Hits& h) { h = _mm256_setzero_si256(); }
-    [[gnu::target("avx2")]] static void equal(Hits& h, const Bytes& a, const Bytes& b) {
-        h = _mm256_cmpeq_epi8(a, b);
-    }
-    [[gnu::target("avx2")]] static void both(Hits& h, const Hits& o) { h = _mm256_and_si256(h, o); }
-    [[gnu::target("avx2")]] static void either(Hits& h, const Hits& o) {
-        h = _mm256_or_si256(h, o);
-    }
-    [[gnu::target("avx2")]] static void within(Hits& h, const Bytes& v, const Bytes& lo,
-                                               const Bytes& width) {
-        const __m256i t = _mm256_sub_epi8(v, lo);
-        h = _mm256_cmpeq_epi8(_mm256_min_epu8(t, width), t);
-    }
-    [[gnu::target("avx2")]] static std::uint64_t bits(const Hits& h) {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
-    }
-    [[gnu::target("avx2")]] static void leave() { _mm256_zeroupper(); }
-};
-
-struct Avx512 {
-    using Bytes = __m512i;
-    using Hits = std::uint64_t;  // a mask register: one bit per byte
-    static constexpr std::size_t kWidth = 64;
-    [[gnu::target("avx512f,avx512bw")]] static void load(Bytes& v, const unsigned char* p) {
-        v = _mm512_loadu_si512(p);
-    }
-    [[gnu::target("avx512f,avx512bw")]] static void splat(Bytes& v, unsigned char b) {
-        v = _mm512_set1_epi8(static_cast<char>(b));
-    }
-    [[gnu::target("avx512f,avx512bw")]] static void fold(Bytes& v, const Bytes& f) {
-        v = _mm512_or_si512(v, f);
-    }
-    [[gnu::target("avx512f,avx512bw")]] static void none(Hits& h) { h = 0; }
-    [[gnu::target("avx512f,avx512bw")]] static void equal(Hits& h, const Bytes& a, const Bytes& b) {
-        h = _mm512_cmpeq_epi8_mask(a, b);
-    }
-    [[gnu::target("avx512f,avx512bw")]] static void both(Hits& h, const Hits& o) { h &= o; }
-    [[gnu::target("avx512f,avx512bw")]] static void either(Hits& h, const Hits& o) { h |= o; }
-    [[gnu::target("avx512f,avx512bw")]] static void within(Hits& h, const Bytes& v, const Bytes& lo,
-                                                           const Bytes& width) {
-        h = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, lo), width);
-    }
-    [[gnu::target("avx512f,avx512bw")]] static std::uint64_t bits(const Hits& h) { return h; }
-    [[gnu::target("avx512f,avx512bw")]] static void leave() { _mm256_zeroupper(); }
-};
-#endif
 
 #if defined(__SSE2__)
 // A probe set's bytes spread over vectors of one width, made once per search: only
@@ -137,6 +40,9 @@ struct Splats {
     }
 
     [[gnu::always_inline]] explicit Splats(const ProbeSet& ps) {
+        // Unrolled here and where they are compared, so that the splats stay in
+        // registers: a loop over them keeps them on the stack.
+#pragma GCC unroll 6
         for (std::size_t j = 0; j < K; ++j) {
             W::splat(first[j], ps.first[j]);
             if constexpr (C::width >= 1) {
@@ -199,6 +105,7 @@ template <typename W, std::size_t K, typename C>
     }
     typename W::Hits hits;
     W::none(hits);
+#pragma GCC unroll 6
     for (std::size_t j = 0; j < K; ++j) {
         typename W::Hits h;
         W::equal(h, x, v.first[j]);
@@ -310,6 +217,21 @@ ProbeSearch probe_search_at(VectorLevel level) {
 #endif
 }
 
+// The searches of K probes for the first `Ways` of the twelve ways to compare (see
+// Compare), made once: the way numbered width + 3 * folded + 6 * ranged.
+template <std::size_t K, int... way>
+ProbeSearch probe_search_of(int index, VectorLevel level, std::integer_sequence<int, way...>) {
+    using Maker = ProbeSearch (*)(VectorLevel);
+    static constexpr Maker kMakers[] = {
+        probe_search_at<K, Compare<way % 3, way / 3 % 2 != 0, way / 6 != 0>>...};
+    return kMakers[index](level);
+}
+
+template <std::size_t K, int Ways = 12>
+ProbeSearch probe_search_of(int index, VectorLevel level) {
+    return probe_search_of<K>(index, level, std::make_integer_sequence<int, Ways>());
+}
+
 template <std::size_t K = 1>
 ProbeSearch probe_search_for(const ProbeSet& ps, VectorLevel level) {
     if constexpr (K > 6) {
@@ -335,36 +257,9 @@ ProbeSearch probe_search_for(const ProbeSet& ps, VectorLevel level) {
                 return [](const ProbeSet& probes, const unsigned char* s, std::size_t i,
                           std::size_t n) { return probes.scan(s, i, n); };
             }
-            return width == 0   ? probe_search_at<K, Compare<0, false, false>>(level)
-                   : width == 1 ? probe_search_at<K, Compare<1, false, false>>(level)
-                                : probe_search_at<K, Compare<2, false, false>>(level);
+            return probe_search_of<K, 3>(width, level);
         } else {
-            switch (width + 3 * folded + 6 * ranged) {
-                case 0:
-                    return probe_search_at<K, Compare<0, false, false>>(level);
-                case 1:
-                    return probe_search_at<K, Compare<1, false, false>>(level);
-                case 2:
-                    return probe_search_at<K, Compare<2, false, false>>(level);
-                case 3:
-                    return probe_search_at<K, Compare<0, true, false>>(level);
-                case 4:
-                    return probe_search_at<K, Compare<1, true, false>>(level);
-                case 5:
-                    return probe_search_at<K, Compare<2, true, false>>(level);
-                case 6:
-                    return probe_search_at<K, Compare<0, false, true>>(level);
-                case 7:
-                    return probe_search_at<K, Compare<1, false, true>>(level);
-                case 8:
-                    return probe_search_at<K, Compare<2, false, true>>(level);
-                case 9:
-                    return probe_search_at<K, Compare<0, true, true>>(level);
-                case 10:
-                    return probe_search_at<K, Compare<1, true, true>>(level);
-                default:
-                    return probe_search_at<K, Compare<2, true, true>>(level);
-            }
+            return probe_search_of<K>(width + 3 * folded + 6 * ranged, level);
         }
     }
 }

@@ -86,22 +86,29 @@ struct Step {
     std::uint32_t set = 0;  // set: index into Program::sets
     std::uint32_t min = 1;
     std::uint32_t max = 1;
-    std::uint32_t slot = 0;         // save: the capture slot
-    std::uint32_t preferred = 0;    // split: the step tried first
-    std::uint32_t alternative = 0;  // split: the step tried when that fails
-    std::uint32_t target = 0;       // jump: where it goes
-    std::uint32_t pool_at = 0;      // bytes: where its bytes start in Program::pool
-    std::uint32_t length = 0;       // bytes: how many
-    int scan = -1;                  // unbounded repeats: Program::scanners entry for what follows
-    int end = -1;                   // unbounded repeats: finder of the bytes that may end the run
-    int follow = -1;                // repeats: Program::follows entry, the bytes that can start
-                                    // what follows (-1: anything, or the empty text)
+    std::uint32_t slot = 0;  // save: the capture slot
+    // Operands by op: the ops share these words, so that a step fits one cache line.
+    union {
+        std::uint32_t preferred = 0;  // split: the step tried first
+        std::uint32_t target;         // jump: where it goes
+        std::uint32_t pool_at;        // bytes: where its bytes start in Program::pool
+    };
+    union {
+        std::uint32_t alternative = 0;  // split: the step tried when that fails
+        std::uint32_t length;           // bytes: how many
+    };
+    int scan = -1;    // unbounded repeats: Program::scanners entry for what follows
+    int end = -1;     // unbounded repeats: finder of the bytes that may end the run
+    int follow = -1;  // repeats: Program::follows entry, the bytes that can start
+                      // what follows (-1: anything, or the empty text)
     // bytes of at most eight: the bytes, their case masks and the bytes compared, as
     // one word (little-endian), for a comparison of the whole run at once
     std::uint64_t word = 0;
     std::uint64_t word_folds = 0;
     std::uint64_t word_compared = 0;
 };
+
+static_assert(sizeof(Step) == 64, "a step fills one cache line");
 
 // What can start the text matched from a step.
 struct First;
