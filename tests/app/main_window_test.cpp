@@ -29,6 +29,8 @@
 #include "app/side_commands.h"
 #include "app/state_files.h"
 #include "gui_support.h"
+#include "source/file_dialog_object.h"
+#include "sys/file_dialog.h"
 #include "sys/files.h"
 #include "sys/ini.h"
 #include "ui/fonts.h"
@@ -333,6 +335,12 @@ TEST_F(MainWindowTest, ProgramEndsWithZeroAndLeavesTheFiveStateFiles) {
     char name[] = "xilitong";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(run_program(1, argv, dir_), 0);
+    // The program disposed of its file dialog object and registered the toolkit's
+    // dialogs on its way out; the tests after this one in the same process need the
+    // object alive and no real dialog.
+    program_file_dialog() = source::FileDialogObject();
+    program_file_dialog().set_defaults();
+    file_dialog::set_handler({});
     for (const char* file :
          {kSourceFile, kSampleFile, kExpressionFile, kTargetsFile, kFeedbackFile}) {
         EXPECT_TRUE(fs::exists(dir_ / file)) << file;
