@@ -291,14 +291,20 @@ TEST(RecordSearch, GivesUpWhenItsBudgetIsCancelled) {
 
 // A cancel from another thread ends the checks soon, however long their deadline; the
 // rules' expression stands.
-TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
-    const std::string sample = "<span class=num>128</span>";
-    // Starts with the sample, then has the rules' expression try on from every tag to the
-    // end of the page: the checks would run for their whole deadline.
-    std::string page = sample + "\r\n";
+// Starts with the sample, then has the rules' expression try on from every tag to the
+// end of the page: the checks would run for their whole deadline.
+const std::string kSlowSample = "<span class=num>128</span>";
+std::string slow_page() {
+    std::string page = kSlowSample + "\r\n";
     for (int i = 0; i < 20000; ++i) {
         page += "<li><b>am></b> " + std::to_string(i) + " <i>em>x</i></li>\r\n";
     }
+    return page;
+}
+
+TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
+    const std::string& sample = kSlowSample;
+    const std::string page = slow_page();
     const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
     for (const int cancel_after_ms : {0, 300}) {
         SCOPED_TRACE(cancel_after_ms);
@@ -321,11 +327,8 @@ TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
 // is still written, the status says it was not verified. With time enough, the same
 // input passes its checks as usual.
 TEST(CheckedGeneration, ChecksCutShortByTheDeadlineAreNotASuccess) {
-    const std::string sample = "<span class=num>128</span>";
-    std::string page = sample + "\r\n";
-    for (int i = 0; i < 20000; ++i) {
-        page += "<li><b>am></b> " + std::to_string(i) + " <i>em>x</i></li>\r\n";
-    }
+    const std::string& sample = kSlowSample;
+    const std::string page = slow_page();
     const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
     CheckOptions hurried;
     hurried.time_limit_seconds = 1e-6;
