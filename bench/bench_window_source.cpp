@@ -9,7 +9,8 @@
 // Taking a page over, and start-up with the 20 MB page saved, are also run several
 // times under an event-loop stall probe (a 1 ms timer): the longest the window went
 // without answering, from the takeover until its old page is gone and it is drawn; its
-// peer is a stock box taking a document filled on another thread.
+// peer is a stock box taking a document filled on another thread. The click on 匹配 with
+// a changed page is timed against its peer, the same state written on the GUI thread.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window_source [runs]
 #include <QApplication>
@@ -212,6 +213,32 @@ void measure(xlt::app::MainWindow& window, const Page& page, int runs) {
             longest_stall([&] { window.编辑框_源文本.set_text(std::move(*next)); }, 1000));
     }
     print_stalls("takeover, longest block", stalls);
+
+    // The click on 匹配 with a changed page: the comparison on the window, the state files
+    // written off it. Peer: the same state copied and written on the GUI thread.
+    std::vector<double> clicks, peers;
+    for (int run = 0; run < runs; ++run) {
+        std::unique_ptr<xlt::ui::PreparedText> next;
+        std::thread([&] {
+            next = std::make_unique<xlt::ui::PreparedText>(page.text + std::to_string(run), look);
+        }).join();
+        window.编辑框_源文本.set_text(std::move(*next));
+        QApplication::processEvents();
+        const auto click = Clock::now();
+        window.run_match();
+        clicks.push_back(ms_since(click));
+        window.wait_for_match();
+        window.wait_for_saving();
+        const auto peer = Clock::now();
+        const xlt::app::SavedState copy{window.编辑框_源文本.text(),
+                                        window.编辑框_待生成文本.text(),
+                                        window.编辑框_表达式.text(),
+                                        {}};
+        xlt::app::write_state(window.run_directory(), copy);
+        peers.push_back(ms_since(peer));
+    }
+    print_stalls("click with the page changed", clicks);
+    print_stalls("peer: state written on the window", peers);
 
     // The match run from the click, as the user starts it.
     start = Clock::now();

@@ -87,10 +87,11 @@ void MainWindow::run_match() {
     shading_for_ = nullptr;
     shading_next_.reset();
 
-    // Saved first: the texts are safe whatever happens to the program during the run.
+    // Saved first (written off this thread): the texts are safe whatever happens to the
+    // program during the run.
     save_state_if_changed();
     auto run = std::make_shared<MatchRun>(
-        match::MatchRunInput{saved_.expression, saved_.source, 选择框_区分大小写.ticked(),
+        match::MatchRunInput{*saved_.expression, *saved_.source, 选择框_区分大小写.ticked(),
                              选择框_多行模式.ticked(), 选择框_全局.ticked()});
     run->source_edits = source_edits_;
     run->expression_edits = expression_edits_;

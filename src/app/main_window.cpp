@@ -49,6 +49,11 @@ Text file_address(const fs::path& file) {
     return http::file_url(file);
 }
 
+const Text& text_of(const std::shared_ptr<const Text>& text) {
+    static const Text empty;
+    return text ? *text : empty;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(fs::path run_directory)
@@ -144,7 +149,8 @@ MainWindow::MainWindow(fs::path run_directory)
                       Kind::multi_line),
 
       待取右键(窗口, "待取右键", gbk_list({"删除"})),
-      run_directory_(std::move(run_directory)) {
+      run_directory_(std::move(run_directory)),
+      state_writer_(run_directory_) {
     load_resources();
     窗口.set_icon(":/xilitong/match.png");
 
@@ -169,6 +175,9 @@ MainWindow::MainWindow(fs::path run_directory)
     树型框1.add_item(-1, codepage::utf8_to_gbk("常用正则语句"));
     树型框1.expand(syntax);
     树型框1.set_visible(false);
+
+    // Until restore_state reads the files: nothing saved.
+    saved_.source = saved_.sample = saved_.expression = std::make_shared<const Text>();
 
     编辑框_关键字.set_enabled(false);
     编辑框_替换结果.set_enabled(false);
@@ -304,21 +313,25 @@ void MainWindow::layout_controls() {
 }
 
 void MainWindow::restore_state() {
-    saved_ = read_state(run_directory_);
-    const SavedState& state = saved_;
+    SavedState state = read_state(run_directory_);
+    saved_.source = std::make_shared<const Text>(std::move(state.source));
+    saved_.sample = std::make_shared<const Text>(std::move(state.sample));
+    saved_.expression = std::make_shared<const Text>(std::move(state.expression));
+    saved_.targets = state.targets;
+    const Text& source = *saved_.source;
     // A page of megabytes takes the GUI thread seconds to lay out: it is laid out on
     // another, and until it is in the box the box takes no input and the saved text
     // stands for it.
     constexpr std::size_t kLayOutElsewhereFrom = 1 << 20;
-    if (state.source.size() < kLayOutElsewhereFrom) {
-        编辑框_源文本.set_text(state.source);
+    if (source.size() < kLayOutElsewhereFrom) {
+        编辑框_源文本.set_text(source);
     } else {
         编辑框_源文本.set_enabled(false);
         restoring_since_ = source_edits_;
         auto prepared = std::make_shared<std::unique_ptr<ui::PreparedText>>();
         restore_task_.start(
-            [prepared, text = state.source, look = 编辑框_源文本.look()] {
-                *prepared = std::make_unique<ui::PreparedText>(text, look);
+            [prepared, text = saved_.source, look = 编辑框_源文本.look()] {
+                *prepared = std::make_unique<ui::PreparedText>(*text, look);
             },
             [this, prepared] {
                 // A page loaded meanwhile stays.
@@ -329,8 +342,8 @@ void MainWindow::restore_state() {
                 编辑框_源文本.set_enabled(true);
             });
     }
-    编辑框_待生成文本.set_text(state.sample);
-    编辑框_表达式.set_text(state.expression);
+    编辑框_待生成文本.set_text(*saved_.sample);
+    编辑框_表达式.set_text(*saved_.expression);
     超级列表框_待取文本.begin_update();
     for (const TargetRow& row : state.targets) {
         const int at = 超级列表框_待取文本.append_row();
@@ -341,14 +354,18 @@ void MainWindow::restore_state() {
 }
 
 const Text& MainWindow::source_text() const {
-    return restoring_since_ == source_edits_ ? saved_.source : 编辑框_源文本.text();
+    return restoring_since_ == source_edits_ ? text_of(saved_.source) : 编辑框_源文本.text();
 }
 
-SavedState MainWindow::current_state() const {
-    SavedState state;
-    state.source = source_text();
-    state.sample = 编辑框_待生成文本.text();
-    state.expression = 编辑框_表达式.text();
+std::shared_ptr<const Text> MainWindow::shared_source_text() const {
+    return restoring_since_ == source_edits_ ? saved_.source : 编辑框_源文本.shared_text();
+}
+
+SharedState MainWindow::current_state() const {
+    SharedState state;
+    state.source = shared_source_text();
+    state.sample = 编辑框_待生成文本.shared_text();
+    state.expression = 编辑框_表达式.shared_text();
     const int rows = 超级列表框_待取文本.row_count();
     state.targets.reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
@@ -358,16 +375,18 @@ SavedState MainWindow::current_state() const {
 }
 
 void MainWindow::save_state() {
+    // The program may be ending: this one waits, and so comes after any earlier save.
     saved_ = current_state();
-    write_state(run_directory_, saved_);  // files that cannot be written are skipped
+    state_writer_.save_and_wait(saved_);
 }
 
 void MainWindow::save_state_if_changed() {
     // Compared where they are: an unchanged page of megabytes is neither read from its
-    // box again nor copied.
+    // box again nor copied. The texts are shared with the writer, not copied.
     const int rows = 超级列表框_待取文本.row_count();
-    bool same = source_text() == saved_.source && 编辑框_待生成文本.text() == saved_.sample &&
-                编辑框_表达式.text() == saved_.expression &&
+    bool same = source_text() == text_of(saved_.source) &&
+                编辑框_待生成文本.text() == text_of(saved_.sample) &&
+                编辑框_表达式.text() == text_of(saved_.expression) &&
                 static_cast<std::size_t>(rows) == saved_.targets.size();
     for (int i = 0; same && i < rows; ++i) {
         const TargetRow& row = saved_.targets[static_cast<std::size_t>(i)];
@@ -376,7 +395,7 @@ void MainWindow::save_state_if_changed() {
     }
     if (!same) {
         saved_ = current_state();
-        write_state(run_directory_, saved_);
+        state_writer_.save(saved_);
     }
 }
 

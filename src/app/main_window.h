@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/state_files.h"
+#include "app/state_writer.h"
 #include "codegen/code_generator.h"
 #include "match/regex_object.h"
 #include "source/file_dialog_object.h"
@@ -44,10 +45,14 @@ public:
     void enforce_minimum_size();
     void layout_controls();
     void restore_state();
+    // Writes the state files, after any write still under way, and returns once written.
     void save_state();
-    // Writes the state files when the texts or the target list changed since they were
-    // last written or read, so that a program killed later loses nothing typed before.
+    // Has the state files written, off the GUI thread, when the texts or the target list
+    // changed since they were last saved or read, so that a program killed later loses
+    // nothing typed before.
     void save_state_if_changed();
+    // Blocks until every save handed to the writer is on disk: for tests and benchmarks.
+    void wait_for_saving() const { state_writer_.wait_idle(); }
 
     // --- Tool bar and side commands ----------------------------------------------------
     void handle_tool_bar_click(int index);
@@ -97,6 +102,7 @@ public:
         load_job_.wait();
         page_task_.wait();
         restore_task_.wait();
+        wait_for_saving();
     }
     // Marks where the expression is invalid and why (underline and tooltip), or clears
     // the mark when it is valid; runs no match.
@@ -194,10 +200,11 @@ private:
     void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
                     std::function<void(bool cancelled)> on_done);
     void finish_page_load(std::shared_ptr<const http::GetResult> page);
-    SavedState current_state() const;
+    SharedState current_state() const;
     // The source text: the saved one while a large one is still being laid out for the
     // box at start-up.
     const Text& source_text() const;
+    std::shared_ptr<const Text> shared_source_text() const;
     // From kBusyAfter on: the busy cursor, and in the status bar what is being done
     // (UTF-8) with the seconds since `started`.
     void show_busy(std::chrono::steady_clock::time_point started, std::string_view doing);
@@ -227,7 +234,8 @@ private:
     const MatchRun* shading_for_ = nullptr;   // the last run shown, until another starts
     std::shared_ptr<MatchRun> shading_next_;  // waits for the shading task
     std::unique_ptr<ui::PopupMenu> 结果右键_;
-    SavedState saved_;                 // as the state files hold it
+    SharedState saved_;  // as the state files hold it, or will once the writer is done
+    StateWriter state_writer_;
     std::shared_ptr<MatchRun> match_;  // the run under way
     std::chrono::steady_clock::time_point match_started_;
     ui::Timer match_busy_timer_;

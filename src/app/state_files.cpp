@@ -46,6 +46,19 @@ Text read_text(const fs::path& file) {
     return bytes;
 }
 
+int write_files(const fs::path& folder, std::string_view source, std::string_view sample,
+                std::string_view expression, const std::vector<TargetRow>& targets) {
+    int written = 0;
+    written += files::write_file_atomic(folder / kSourceFile, source);
+    written += files::write_file_atomic(folder / kSampleFile, sample);
+    written += files::write_file_atomic(folder / kExpressionFile, expression);
+    // In quotes, so that blanks at the start of the first target survive the reading,
+    // which removes blanks around a value and then one pair of quotes.
+    const Text value = "\"" + encode_target_records(targets) + "\"";
+    written += ini::write_value(folder / kTargetsFile, targets_section(), targets_key(), value);
+    return written;
+}
+
 }  // namespace
 
 Text encode_target_records(const std::vector<TargetRow>& rows) {
@@ -83,15 +96,15 @@ SavedState read_state(const fs::path& folder) {
 }
 
 int write_state(const fs::path& folder, const SavedState& state) {
-    int written = 0;
-    written += files::write_file_atomic(folder / kSourceFile, state.source);
-    written += files::write_file_atomic(folder / kSampleFile, state.sample);
-    written += files::write_file_atomic(folder / kExpressionFile, state.expression);
-    // In quotes, so that blanks at the start of the first target survive the reading,
-    // which removes blanks around a value and then one pair of quotes.
-    const Text value = "\"" + encode_target_records(state.targets) + "\"";
-    written += ini::write_value(folder / kTargetsFile, targets_section(), targets_key(), value);
-    return written;
+    return write_files(folder, state.source, state.sample, state.expression, state.targets);
+}
+
+int write_state(const fs::path& folder, const SharedState& state) {
+    const auto view = [](const std::shared_ptr<const Text>& text) {
+        return text ? std::string_view(*text) : std::string_view();
+    };
+    return write_files(folder, view(state.source), view(state.sample), view(state.expression),
+                       state.targets);
 }
 
 bool write_feedback_address(const fs::path& folder) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct SavedState {
     std::vector<TargetRow> targets;
 };
 
+// The same state as the window hands it over for writing: the texts shared with the
+// boxes that hold them, never changed, so that a page of megabytes is not copied.
+struct SharedState {
+    std::shared_ptr<const Text> source;
+    std::shared_ptr<const Text> sample;
+    std::shared_ptr<const Text> expression;
+    std::vector<TargetRow> targets;
+};
+
 // The stored form of the target list: for every row its text, "----", its attribute and
 // the item separator, with nothing between records.
 Text encode_target_records(const std::vector<TargetRow>& rows);
@@ -52,6 +62,7 @@ SavedState read_state(const std::filesystem::path& folder);
 // cannot be written is skipped and the others are still written; returns how many were
 // written.
 int write_state(const std::filesystem::path& folder, const SavedState& state);
+int write_state(const std::filesystem::path& folder, const SharedState& state);
 
 // Writes the feedback page's address into PeIH.ini; false when it cannot be written.
 bool write_feedback_address(const std::filesystem::path& folder);

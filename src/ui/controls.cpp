@@ -252,19 +252,26 @@ const Text& EditBox::text() const {
     if (text_) {
         return *text_;
     }
+    Text text;
     switch (kind_) {
         case Kind::single_line:
-            text_ = to_text(static_cast<QLineEdit*>(widget())->text());
+            text = to_text(static_cast<QLineEdit*>(widget())->text());
             break;
         case Kind::multi_line:
         case Kind::multi_line_no_scroll:
-            text_ = to_text_lines(plain_text(static_cast<QPlainTextEdit*>(widget())->document()));
+            text = to_text_lines(plain_text(static_cast<QPlainTextEdit*>(widget())->document()));
             break;
         case Kind::multi_line_centred:
-            text_ = to_text_lines(static_cast<QTextEdit*>(widget())->toPlainText());
+            text = to_text_lines(static_cast<QTextEdit*>(widget())->toPlainText());
             break;
     }
+    text_ = std::make_shared<const Text>(std::move(text));
     return *text_;
+}
+
+std::shared_ptr<const Text> EditBox::shared_text() const {
+    text();
+    return text_;
 }
 
 void EditBox::set_text(std::string_view text) {

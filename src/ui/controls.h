@@ -166,6 +166,9 @@ public:
     // The whole text, line breaks as CR LF. Converted from the widget once per change of
     // the text, however often it is read: a page of megabytes is read by several commands.
     const Text& text() const;
+    // The same text, shared: it stays as it is whatever the box does next, so that other
+    // threads can keep it without a copy.
+    std::shared_ptr<const Text> shared_text() const;
     // Replaces the whole text; CR LF (or a lone LF) starts a new line.
     void set_text(std::string_view text);
     // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings
@@ -187,7 +190,7 @@ private:
     void text_changed();
 
     Kind kind_;
-    mutable std::optional<Text> text_;  // the text as last read, until it changes
+    mutable std::shared_ptr<const Text> text_;  // the text as last read, until it changes
 };
 
 class ComboBox : public Control {

@@ -136,7 +136,7 @@ void EditBox::set_text(PreparedText&& text) {
     edit->setVerticalScrollBarPolicy(bar);
     old->deleteLater();
     text_changed();  // the new document's text is no change of the text control's
-    text_ = std::move(text.text_);
+    text_ = std::make_shared<const Text>(std::move(text.text_));
 }
 
 }  // namespace xlt::ui

@@ -111,6 +111,7 @@ TEST_F(MatchRunWindowTest, TextsAreSavedBeforeTheRun) {
     w().超级列表框_待取文本.set_cell(row, 0, "ab");
     w().超级列表框_待取文本.set_cell(row, 1, G("整数型"));
     click_match();
+    w().wait_for_saving();
     const app::SavedState saved = app::read_state(dir_);  // before the run has ended
     EXPECT_EQ(saved.expression, "a(b)");
     EXPECT_EQ(saved.source, "xaby");

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/side_commands.h"
+#include "app/state_writer.h"
 #include "gui_support.h"
 #include "sys/files.h"
 #include "sys/ini.h"
@@ -179,6 +183,124 @@ TEST_F(StateFilesTest, UnwritableRunDirectoryStillCloses) {
     window.窗口.close();
     EXPECT_FALSE(window.窗口.visible());
     EXPECT_EQ(files::read_file(not_a_folder), "keep");
+}
+
+// What the folder holds besides the state files: a temporary file left behind shows here.
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+SharedState shared(const Text& source, const Text& sample, const Text& expression,
+                   std::vector<TargetRow> targets = {}) {
+    return {std::make_shared<const Text>(source), std::make_shared<const Text>(sample),
+            std::make_shared<const Text>(expression), std::move(targets)};
+}
+
+TEST_F(StateFilesTest, WriterEndsWithTheNewestSave) {
+    struct Case {
+        const char* what;
+        int saves;           // handed over back to back, each larger than the one before
+        bool destroy_first;  // the writer destroyed at once instead of waited for
+    };
+    const std::vector<Case> cases = {
+        {"one save", 1, false},
+        {"two quick saves", 2, false},
+        {"a burst of saves", 40, false},
+        {"destroyed right after a save", 1, true},
+        {"destroyed right after a burst", 40, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Text last;
+        std::uint64_t written = 0;
+        {
+            StateWriter writer(dir_);
+            for (int i = 0; i < c.saves; ++i) {
+                // Megabytes, so that later saves come while an earlier one is written.
+                last = std::string(static_cast<std::size_t>(i + 1) << 18, 'a' + i % 26);
+                writer.save(shared(last, G("样本") + std::to_string(i), std::to_string(i),
+                                   {{std::to_string(i), G("整数型")}}));
+            }
+            if (!c.destroy_first) {
+                writer.wait_idle();
+                written = writer.writes_done();
+                EXPECT_GE(written, 1u) << c.what;
+                EXPECT_LE(written, static_cast<std::uint64_t>(c.saves)) << c.what;
+            }
+        }
+        const SavedState back = read_state(dir_);
+        const std::string n = std::to_string(c.saves - 1);
+        EXPECT_EQ(back.source.size(), last.size()) << c.what;
+        EXPECT_TRUE(back.source == last) << c.what;
+        EXPECT_EQ(back.sample, G("样本") + n) << c.what;
+        EXPECT_EQ(back.expression, n) << c.what;
+        EXPECT_EQ(back.targets, (std::vector<TargetRow>{{n, G("整数型")}})) << c.what;
+        EXPECT_EQ(names_in(dir_),
+                  (std::set<std::string>{kSourceFile, kSampleFile, kExpressionFile, kTargetsFile}))
+            << c.what;
+    }
+}
+
+TEST_F(StateFilesTest, WriterSkipsAnUnwritableFolderSilently) {
+    const fs::path not_a_folder = dir_ / "plain";
+    ASSERT_TRUE(files::write_file_atomic(not_a_folder, "keep"));
+    StateWriter writer(not_a_folder);
+    writer.save(shared("x", "y", "z"));
+    writer.wait_idle();
+    EXPECT_EQ(writer.writes_done(), 1u);
+    EXPECT_EQ(files::read_file(not_a_folder), "keep");
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"plain"});
+}
+
+// The window hands its saves to the writer; what reaches the files is the newest state,
+// whether the window waits for the writer, is closed or goes away.
+TEST_F(StateFilesTest, WindowSavesOffItsThreadAndEndsWithTheNewest) {
+    struct Case {
+        const char* what;
+        std::function<void(MainWindow&)> end;  // after the second save
+        std::string source;                    // the files hold then
+        std::string expression;
+    };
+    const std::vector<Case> cases = {
+        {"waited for", [](MainWindow& w) { w.wait_for_saving(); }, "second", "b+"},
+        {"closed right after",
+         [](MainWindow& w) {
+             w.编辑框_表达式.set_text("c*");  // typed after the run: saved by the close
+             w.窗口.close();
+         },
+         "second", "c*"},
+        {"gone right after", [](MainWindow&) {}, "second", "b+"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            MainWindow w(dir_);
+            w.start();
+            w.编辑框_源文本.set_text("first");
+            w.编辑框_表达式.set_text("a+");
+            w.save_state_if_changed();
+            w.编辑框_源文本.set_text("second");
+            w.编辑框_表达式.set_text("b+");
+            const int row = w.超级列表框_待取文本.append_row();
+            w.超级列表框_待取文本.set_cell(row, 0, "t");
+            w.超级列表框_待取文本.set_cell(row, 1, G("通常方式"));
+            w.save_state_if_changed();
+            c.end(w);
+        }
+        const SavedState back = read_state(dir_);
+        EXPECT_EQ(back.source, c.source) << c.what;
+        EXPECT_EQ(back.expression, c.expression) << c.what;
+        EXPECT_EQ(back.targets, (std::vector<TargetRow>{{"t", G("通常方式")}})) << c.what;
+        EXPECT_EQ(names_in(dir_), (std::set<std::string>{kSourceFile, kSampleFile, kExpressionFile,
+                                                         kTargetsFile, kFeedbackFile}))
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -126,6 +126,12 @@ TEST_F(ToolkitTest, EditBoxesTakeAndGiveCrLf) {
                 EXPECT_EQ(plain->document()->defaultTextOption().wrapMode(), wrap);
             }
         }
+        // The shared text is the one the box gives, and stays when the box changes.
+        const std::shared_ptr<const Text> shared = edit.shared_text();
+        EXPECT_EQ(shared.get(), &edit.text()) << "shared: " << c.in.substr(0, 20);
+        edit.set_text("changed");
+        EXPECT_EQ(*shared, c.out) << "shared: " << c.in.substr(0, 20);
+        EXPECT_EQ(edit.text(), "changed");
     }
 }
 
