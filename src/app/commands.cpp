@@ -58,8 +58,14 @@ void MainWindow::configure_file_dialog() {
 constexpr auto kMatchDeadline = std::chrono::seconds(5);
 
 struct MainWindow::MatchRun {
-    explicit MatchRun(match::MatchRunInput in) : input(std::move(in)) {}
-    const match::MatchRunInput input;
+    MatchRun(std::shared_ptr<const Text> pattern, std::shared_ptr<const Text> source,
+             match::MatchRunInput flags)
+        : pattern(std::move(pattern)), source(std::move(source)), input(std::move(flags)) {}
+    // The texts as saved, shared: copied into `input` on the run's thread, not on the
+    // window's (a page of megabytes).
+    const std::shared_ptr<const Text> pattern;
+    const std::shared_ptr<const Text> source;
+    match::MatchRunInput input;
     RunBudget budget{kMatchDeadline};
     RegexObject regex;
     // Written by the run's thread, read after it.
@@ -91,15 +97,20 @@ void MainWindow::run_match() {
     // program during the run.
     save_state_if_changed();
     auto run = std::make_shared<MatchRun>(
-        match::MatchRunInput{*saved_.expression, *saved_.source, 选择框_区分大小写.ticked(),
-                             选择框_多行模式.ticked(), 选择框_全局.ticked()});
+        saved_.expression, saved_.source,
+        match::MatchRunInput{
+            {}, {}, 选择框_区分大小写.ticked(), 选择框_多行模式.ticked(), 选择框_全局.ticked()});
     run->source_edits = source_edits_;
     run->expression_edits = expression_edits_;
     match_ = run;
     match_started_ = std::chrono::steady_clock::now();
     match_busy_timer_.start(kBusyTickMs, true);
     match_task_.start(
-        [run] { run->outcome = match::run_expression(run->regex, run->input, run->budget); },
+        [run] {
+            run->input.pattern = *run->pattern;
+            run->input.source = *run->source;
+            run->outcome = match::run_expression(run->regex, run->input, run->budget);
+        },
         [this, run] { finish_match(run); });
 }
 
