@@ -32,7 +32,10 @@ run_target() {
     local seeds="tests/fuzz/corpus/$name"
     local work="$dir/corpus/$name"
     local log="$dir/fuzz_$name.log"
+    # Slow inputs (the engines' hostile patterns, cut short by the targets' deadline) are
+    # picked for mutation less often, so that they do not eat the time.
     local options=(-dict="tests/fuzz/$name.dict" -max_len=4096 -timeout=25 -rss_limit_mb=2560
+        -entropic_scale_per_exec_time=1
         -artifact_prefix="$dir/findings/$name-" -print_final_stats=1)
     mkdir -p "$work"
     # Every seed, reproducers included, must still pass.

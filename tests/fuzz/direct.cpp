@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint32_t> starts = character_starts(text);
     std::vector<std::uint32_t> expected;
     const bool plain = !starts.empty();
-    const RunBudget budget(std::chrono::seconds(3));
+    const RunBudget budget(fuzz::kRunDeadline);
     const bool have_expected = plain && general_offsets(re, text, starts, budget, expected);
     const int option = static_cast<int>(flags >> 4) - 1;
     const std::string where = "pattern '" + shown(pattern_bytes) + "' text '" + shown(text) +

@@ -2,6 +2,7 @@
 // with the input's story when an invariant fails (libFuzzer then keeps the input).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,13 @@
 #include "support/printing.h"
 
 namespace xlt::fuzz {
+
+// The deadline of one input's runs. An input of at most a few kilobytes that the engines
+// handle at all takes them milliseconds, even under the sanitizers; one that backtracks
+// without end costs this much and no more. With seconds here, such inputs and the
+// fuzzer's mutations of them (still hostile) took most of the time: 79 runs in 20 s
+// instead of thousands.
+inline constexpr std::chrono::milliseconds kRunDeadline{100};
 
 // The input as text fields separated by NUL bytes (seeds are written that way, and the
 // fields themselves are texts that end at their first NUL anyway). At most `count`
