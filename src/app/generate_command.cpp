@@ -1,5 +1,5 @@
 // 生成: the generation and its checks against the source run off the GUI thread, on
-// copies of their inputs taken at the click, under one budget that Esc, a second click,
+// their inputs as they stood at the click, under one budget that Esc, a second click,
 // a match run or closing the window cancels. The window takes the result only when it
 // still stands for what the boxes hold.
 #include <chrono>
@@ -38,7 +38,8 @@ struct MainWindow::GenerationRun {
     Text sample;
     std::vector<TargetEntry> rows;
     bool submatch = true;
-    Text source;
+    // Shared with the box, not copied on the GUI thread (a page of megabytes).
+    std::shared_ptr<const Text> source;
     CheckOptions options;
     std::uint64_t source_edits = 0;  // of 编辑框_源文本 when it started
     // The generation and every check together: the checks' own limit, from the click on.
@@ -58,7 +59,7 @@ void MainWindow::generate_expression() {
     run->sample = 编辑框_待生成文本.text();
     run->rows = target_rows(超级列表框_待取文本);
     run->submatch = 选择框_子匹配模式.ticked();
-    run->source = source_text();
+    run->source = shared_source_text();
     // Checked with the match page's options as they are ticked now.
     run->options = {选择框_区分大小写.ticked(), 选择框_多行模式.ticked(), 选择框_全局.ticked()};
     run->source_edits = source_edits_;
@@ -67,7 +68,7 @@ void MainWindow::generate_expression() {
     generation_busy_timer_.start(kBusyTickMs, true);
     generation_task_.start(
         [run] {
-            run->result = generate_checked(run->sample, run->rows, run->submatch, run->source,
+            run->result = generate_checked(run->sample, run->rows, run->submatch, *run->source,
                                            run->options, run->budget);
         },
         [this, run] { finish_generation(run); });
@@ -108,7 +109,7 @@ void MainWindow::finish_generation(const std::shared_ptr<GenerationRun>& shared)
     }
     // An expression made for a sample, targets or source the boxes no longer hold would
     // overwrite the expression box with something the user did not ask for.
-    const bool source_same = run.source_edits == source_edits_ || source_text() == run.source;
+    const bool source_same = run.source_edits == source_edits_ || source_text() == *run.source;
     if (编辑框_待生成文本.text() != run.sample || 选择框_子匹配模式.ticked() != run.submatch ||
         target_rows(超级列表框_待取文本) != run.rows || !source_same) {
         状态条1.set_part_text(kMessagePart,
