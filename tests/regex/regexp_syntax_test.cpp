@@ -212,6 +212,24 @@ TEST(RegExpSyntaxTest, AGroupRepeatedNoTimesIsSteppedOverWhole) {
     });
 }
 
+// A repeat reached again at an earlier position through a shorter alternative of the
+// group before it (PCRE2 10.42's JIT gave up on it and found nothing).
+TEST(RegExpSyntaxTest, ARepeatAfterAlternativesOfDifferentLengthsIsTriedAgainEarlier) {
+    check({
+        {R"((a|ab)(c|bcd)(d*)\S)", "abcd abc aaccd", "g@", "[abcd|ab|c|]@0[acc|a|c|]@10"},
+        {R"((?:a|ab)(?:c|bcd)d*\S)", "abcd ", "", "[abcd]"},
+        {R"((1|)b*1)", "1", "", "[1|]"},
+        {R"((?:1|)[bc]*1)", "1", "", "[1]"},
+        {R"((?:1|)b*?1)", "1", "", "[1]"},
+        {R"(z(?:1|)b*1)", "z1", "", "[z1]"},
+        {R"((11|1)b*1)", "11", "", "[11|1]"},
+        {R"((?:(1|)b*1|q))", "1", "", "[1|]"},
+        {R"((?:1|)(b*)1)", "1", "", "[1|]"},
+        {R"((?:价|价格)(?:式|格式化)化*\S)", "价格式化 ", "", "[价格式化]"},
+        {R"((?:A1|A)B*1)", "a1", "i", "[a1]"},
+    });
+}
+
 TEST(RegExpSyntaxTest, ConstructsOutsideTheDialectAreSyntaxErrors) {
     for (const char* pattern :
          {"(?<=a)b", "(?<!a)b", "(?<n>a)", "(?P<n>a)", "(?i)a", "(?i:a)",    "(?>a)",

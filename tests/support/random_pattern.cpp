@@ -220,6 +220,9 @@ std::u16string RandomPatterns::back_reference() {
 // patterns, where what follows the group must follow every alternative (the last
 // one's run of bytes must not take it in).
 std::u16string RandomPatterns::alternation_then_more(int depth, bool in_repeat) {
+    if (chance(30)) {
+        return fixed_alternatives_then_repeat(in_repeat);
+    }
     bool ignored = false;
     // One statement each: a back reference must come after its group.
     std::u16string out = u"(?:" + alternative(depth + 1, in_repeat, ignored);
@@ -228,6 +231,30 @@ std::u16string RandomPatterns::alternation_then_more(int depth, bool in_repeat) 
     } while (chance(40));
     out += u")";
     return out + (chance(70) ? literal() : term(depth + 1, in_repeat, ignored));
+}
+
+// Alternatives of fixed but unequal lengths, one the start of another as in (a|ab), and
+// then a repeat of one character: the alternatives reach the repeat at different
+// positions, a later one at an earlier position (PCRE2's JIT once gave up there).
+std::u16string RandomPatterns::fixed_alternatives_then_repeat(bool in_repeat) {
+    const std::u16string shorter = chance(20) ? std::u16string() : literal();
+    const std::u16string longer = shorter + literal() + (chance(30) ? literal() : u"");
+    const bool capturing = chance(40) && !(in_repeat && options_.ecmascript) && groups_open_ < 9;
+    std::u16string out = capturing ? u"(" : u"(?:";
+    if (capturing) {
+        ++groups_open_;
+    }
+    out += chance(50) ? shorter + u"|" + longer : longer + u"|" + shorter;
+    out += u")";
+    if (capturing) {
+        ++groups_closed_;
+    }
+    const int kind = pick(3);
+    out += kind == 0   ? literal()
+           : kind == 1 ? char_class()
+                       : one_of<std::u16string>({u".", u"\\d", u"\\w", u"\\S"});
+    out += one_of<std::u16string>({u"*", u"+", u"*?", u"+?", u"{2,}"});
+    return out + (chance(60) ? literal() : one_of<std::u16string>({u".", u"\\S", u"\\d"}));
 }
 
 std::u16string RandomPatterns::group(int depth, bool in_repeat, bool& nullable) {

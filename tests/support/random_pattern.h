@@ -60,6 +60,7 @@ private:
     std::u16string term(int depth, bool in_repeat, bool& nullable);
     std::u16string back_reference();
     std::u16string alternation_then_more(int depth, bool in_repeat);
+    std::u16string fixed_alternatives_then_repeat(bool in_repeat);
     std::u16string group(int depth, bool in_repeat, bool& nullable);
     std::u16string large_repeat();
     std::u16string large_mandatory_repeat();

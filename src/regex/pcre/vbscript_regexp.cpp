@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "regex/direct/gbk_matcher.h"
+#include "regex/pcre/jit_early_fail.h"
 #include "regex/syntax/regexp_translate.h"
 
 namespace xlt {
@@ -303,9 +304,14 @@ const RegExp::Compiled* RegExp::compiled() const {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
         pcre2_compile_context_create(nullptr));
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);  // "." stops at LF only
-    const std::uint32_t options = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
-                                  PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT |
-                                  (ignore_case_ ? PCRE2_CASELESS : 0);
+    // Shapes the JIT could run wrongly go without the start-of-match optimisations.
+    const auto options_for = [this](std::u16string_view translated) {
+        return PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
+               PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT |
+               (ignore_case_ ? PCRE2_CASELESS : 0) |
+               (regexp::jit_may_miss_matches(translated) ? PCRE2_NO_START_OPTIMIZE : 0);
+    };
+    std::uint32_t options = options_for(t.pattern);
     int code = 0;
     PCRE2_SIZE offset = 0;
     c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
@@ -313,6 +319,7 @@ const RegExp::Compiled* RegExp::compiled() const {
     if (!c.code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
         // Repeats that fit one by one but not together: all of them as loops.
         t = regexp::translate(pattern_, ignore_case_, multiline_, regexp::kSmallCopyLimit);
+        options = options_for(t.pattern);
         c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
                                    options, &code, &offset, context.get()));
     }
