@@ -2,9 +2,6 @@
 // the options the component compiles them with. The JIT of the PCRE2 we build on has
 // known faults (see jit_early_fail.h); this finds the shapes of the dialect where it
 // still gives other matches than the interpreter.
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "regex/pcre/jit_early_fail.h"
+#include "regex/pcre/pcre2_handles.h"
 #include "regex/syntax/regexp_translate.h"
 #include "support/random_pattern.h"
 #include "text/codepage.h"
@@ -19,18 +17,6 @@
 namespace xlt {
 namespace {
 
-struct CodeDeleter {
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
-};
-struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
-};
-struct MatchContextDeleter {
-    void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
-};
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 
 std::string u8(std::u16string_view units) {

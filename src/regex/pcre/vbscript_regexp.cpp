@@ -1,8 +1,5 @@
 #include "regex/vbscript_regexp.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -11,6 +8,7 @@
 
 #include "regex/direct/gbk_matcher.h"
 #include "regex/pcre/jit_early_fail.h"
+#include "regex/pcre/pcre2_handles.h"
 #include "regex/syntax/regexp_translate.h"
 
 namespace xlt {
@@ -49,22 +47,6 @@ constexpr int kCallsBetweenChecks = 8;
 constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 256 * 1024 * 1024;
-
-struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
-};
-struct CodeDeleter {
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-struct MatchContextDeleter {
-    void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
-};
-struct JitStackDeleter {
-    void operator()(pcre2_jit_stack* s) const { pcre2_jit_stack_free(s); }
-};
 
 // Buffers of released collections, kept for the next one on the same thread (at most
 // one of each, the largest below a cap).
