@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlt::regexp::translation {
+namespace xlt::regex::syntax::translation {
 
 constexpr std::uint32_t kMaxRepeat = 65535;  // PCRE2's limit for a counted repeat
 constexpr int kMaxDepth = 200;               // nesting of parentheses
@@ -185,4 +185,4 @@ private:
     bool saw_back_reference_ = false;
 };
 
-}  // namespace xlt::regexp::translation
+}  // namespace xlt::regex::syntax::translation

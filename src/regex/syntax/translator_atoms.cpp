@@ -5,7 +5,7 @@
 #include "regex/syntax/regexp_case.h"
 #include "regex/syntax/regexp_spelling.h"
 
-namespace xlt::regexp::translation {
+namespace xlt::regex::syntax::translation {
 
 using namespace spelling;
 
@@ -265,4 +265,4 @@ void Translator::char_class() {
     append_set(out_, *atom_set_);
 }
 
-}  // namespace xlt::regexp::translation
+}  // namespace xlt::regex::syntax::translation

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace xlt::regexp::translation {
+namespace xlt::regex::syntax::translation {
 
 using namespace spelling;
 
@@ -632,4 +632,4 @@ Translator::Shape Translator::group(SimpleNode& sequence) {
     return shape;
 }
 
-}  // namespace xlt::regexp::translation
+}  // namespace xlt::regex::syntax::translation
