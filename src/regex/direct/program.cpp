@@ -33,11 +33,11 @@ const PairTables& pair_tables() {
 
 CharSet::CharSet(const RangeList& set) {
     for (unsigned c = 0; c < 0x80; ++c) {
-        ascii[c] = regexp::contains(set, c);
+        ascii[c] = regex::syntax::contains(set, c);
         (ascii[c] ? first : first_of_other).set(c);
     }
     RangeList high_part;
-    for (const regexp::Range& r : set) {
+    for (const regex::syntax::Range& r : set) {
         if (r.second >= 0x80) {
             high_part.emplace_back(std::max<char32_t>(r.first, 0x80), r.second);
         }
@@ -60,7 +60,7 @@ CharSet::CharSet(const RangeList& set) {
     pair_bits.assign(kPairCount / 64, 0);
     const auto& by_unit = pair_tables().by_unit;
     std::size_t members = 0;
-    for (const regexp::Range& r : high_part) {
+    for (const regex::syntax::Range& r : high_part) {
         auto it =
             std::lower_bound(by_unit.begin(), by_unit.end(),
                              std::pair<char16_t, std::uint16_t>{
@@ -597,7 +597,7 @@ void DirectMatcher::Program::plan_scans() {
             follows.push_back(first[pc + 1].bytes);
             s.possessive = (sets[s.set].first & first[pc + 1].bytes).none();
         }
-        if (s.op != Step::Op::set || s.max != regexp::kUnbounded) {
+        if (s.op != Step::Op::set || s.max != regex::syntax::kUnbounded) {
             continue;
         }
         const CharSet& c = sets[s.set];
@@ -615,7 +615,7 @@ void DirectMatcher::Program::plan_scans() {
 DirectMatcher::DirectMatcher(std::unique_ptr<Program> program) : program_(std::move(program)) {}
 DirectMatcher::~DirectMatcher() = default;
 
-std::unique_ptr<DirectMatcher> DirectMatcher::build(const regexp::SimpleNode& tree,
+std::unique_ptr<DirectMatcher> DirectMatcher::build(const regex::syntax::SimpleNode& tree,
                                                     std::uint32_t groups) {
     if (!pair_tables().complete) {
         return nullptr;

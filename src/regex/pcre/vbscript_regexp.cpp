@@ -123,7 +123,7 @@ int check_repeat(pcre2_callout_block* block, void* data) {
             }
         }
         const std::vector<std::uint32_t> copies(slots.begin() + 1, slots.end());
-        const std::uint32_t latest = regexp::latest_copy(copies, [&](std::uint32_t g) {
+        const std::uint32_t latest = regex::syntax::latest_copy(copies, [&](std::uint32_t g) {
             return copy_at(block->offset_vector, block->capture_top, g);
         });
         return latest == slots.front() ? 0 : 1;
@@ -278,7 +278,7 @@ const RegExp::Compiled* RegExp::compiled() const {
     }
     compiled_ = std::make_unique<Compiled>();
     Compiled& c = *compiled_;
-    regexp::Translation t = regexp::translate(pattern_, ignore_case_, multiline_);
+    regex::syntax::Translation t = regex::syntax::translate(pattern_, ignore_case_, multiline_);
     if (!t.ok) {
         c.error = t.error;
         return compiled_.get();
@@ -300,7 +300,8 @@ const RegExp::Compiled* RegExp::compiled() const {
                                options, &code, &offset, context.get()));
     if (!c.code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
         // Repeats that fit one by one but not together: all of them as loops.
-        t = regexp::translate(pattern_, ignore_case_, multiline_, regexp::kSmallCopyLimit);
+        t = regex::syntax::translate(pattern_, ignore_case_, multiline_,
+                                     regex::syntax::kSmallCopyLimit);
         options = options_for(t.pattern);
         c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
                                    options, &code, &offset, context.get()));
@@ -385,7 +386,7 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     if (c->fold_subject) {
         folded = subject;
         for (char16_t& unit : folded) {
-            unit = regexp::case_representative(unit);
+            unit = regex::syntax::case_representative(unit);
         }
     }
     const auto* units =
@@ -505,7 +506,7 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
         for (std::size_t k = 0; k < pairs; ++k) {
             std::size_t from = k;
             if (k != 0 && !c->slots.empty()) {
-                from = regexp::latest_copy(c->slots[k], [&](std::uint32_t g) {
+                from = regex::syntax::latest_copy(c->slots[k], [&](std::uint32_t g) {
                     return copy_at(ovector, static_cast<std::uint32_t>(rc), g);
                 });
             }
