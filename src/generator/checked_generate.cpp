@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "generator/generate.h"
+#include "generator/literal.h"
 #include "generator/record_skeleton.h"
 #include "match/regex_object.h"
 #include "regex/regex_budget.h"
@@ -68,49 +69,6 @@ std::vector<Target> mark_targets(std::string_view sample, const std::vector<Targ
     return targets;
 }
 
-bool is_metachar(char c) {
-    return std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos;
-}
-
-// `text` as a literal of the expression.
-void append_literal(Text& out, std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = char_length(text, pos);
-        const char c = text[pos];
-        if (length == 2) {
-            out.append(text.substr(pos, 2));
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else {
-            if (is_metachar(c)) {
-                out += '\\';
-            }
-            out += c;
-        }
-        pos += length;
-    }
-}
-
-// One character (the first of `text`) inside a bracket expression.
-void append_class_member(Text& out, std::string_view text) {
-    const std::size_t length = char_length(text, 0);
-    const char c = text[0];
-    if (length == 1 && std::string_view("\\]^-").find(c) != std::string_view::npos) {
-        out += '\\';
-    }
-    if (length == 1 && c == '\r') {
-        out += "\\r";
-    } else if (length == 1 && c == '\n') {
-        out += "\\n";
-    } else {
-        out.append(text.substr(0, length));
-    }
-}
-
 enum class CharClass { digit, letter, wide, blank, other };
 
 CharClass class_of(std::string_view text, std::size_t pos, std::size_t length) {
@@ -143,7 +101,7 @@ void append_class_runs(Text& out, std::string_view text) {
         const std::size_t length = char_length(text, pos);
         const CharClass kind = class_of(text, pos, length);
         if (kind == CharClass::other) {
-            append_literal(out, text.substr(pos, length));
+            append_literal(out, text.substr(pos, length), LiteralStyle::exact);
         } else if (kind != last) {
             out += kind == CharClass::digit    ? "\\d+"
                    : kind == CharClass::letter ? "[A-Za-z]+"
@@ -303,13 +261,13 @@ void Generation::render_slot(Text& out, std::size_t k, Level level) const {
         }
         if (level == Level::records &&
             records_agree([&](std::string_view other) { return other == slot; })) {
-            append_literal(out, slot);
+            append_literal(out, slot, LiteralStyle::exact);
             return;
         }
         if (k == 0) {
             // The head decides where a match starts: it must start where the sample does.
             if (skeleton_.mode == Mode::markup) {
-                append_literal(out, slot);
+                append_literal(out, slot, LiteralStyle::exact);
             } else {
                 append_class_runs(out, slot);
             }
@@ -323,10 +281,10 @@ void Generation::render_slot(Text& out, std::size_t k, Level level) const {
             const auto [p, q] = shared_ends(k, slot);
             prefix = slot.substr(0, p);
             suffix = slot.substr(slot.size() - q);
-            append_literal(out, prefix);
+            append_literal(out, prefix, LiteralStyle::exact);
             if (skeleton_.mode == Mode::text) {
                 out += ".*?";
-                append_literal(out, suffix);
+                append_literal(out, suffix, LiteralStyle::exact);
                 return;
             }
         }
@@ -344,26 +302,27 @@ void Generation::render_slot(Text& out, std::size_t k, Level level) const {
             append_class_member(out, next);
             out += "\\r\\n]*";
         }
-        append_literal(out, suffix);
+        append_literal(out, suffix, LiteralStyle::exact);
         return;
     }
     // The text next to the targets is their context: literal where every record has it.
     const std::string_view lead = sample_.substr(from, first->start - from);
     const std::string_view trail = sample_.substr((last - 1)->end, to - (last - 1)->end);
     if (records_agree([&](std::string_view other) { return other.starts_with(lead); })) {
-        append_literal(out, lead);
+        append_literal(out, lead, LiteralStyle::exact);
     } else {
         append_class_runs(out, lead);
     }
     for (auto t = first; t != last; ++t) {
         if (t != first) {
-            append_literal(out, sample_.substr((t - 1)->end, t->start - (t - 1)->end));
+            append_literal(out, sample_.substr((t - 1)->end, t->start - (t - 1)->end),
+                           LiteralStyle::exact);
         }
         const bool line_end = t + 1 == last && trail.empty() && k == m;
         out += target_fragment(*t, line_end);
     }
     if (records_agree([&](std::string_view other) { return other.ends_with(trail); })) {
-        append_literal(out, trail);
+        append_literal(out, trail, LiteralStyle::exact);
     } else {
         append_class_runs(out, trail);
     }
@@ -374,12 +333,13 @@ Text Generation::render(Level level) const {
     if (level == Level::literal) {
         std::size_t written = 0;
         for (std::size_t i = 0; i < targets_.size(); ++i) {
-            append_literal(out, sample_.substr(written, targets_[i].start - written));
+            append_literal(out, sample_.substr(written, targets_[i].start - written),
+                           LiteralStyle::exact);
             const bool line_end = i + 1 == targets_.size() && targets_[i].end == sample_.size();
             out += target_fragment(targets_[i], line_end);
             written = targets_[i].end;
         }
-        append_literal(out, sample_.substr(written));
+        append_literal(out, sample_.substr(written), LiteralStyle::exact);
         return out;
     }
     const std::size_t m = skeleton_.tokens.size();
@@ -397,7 +357,7 @@ Text Generation::render(Level level) const {
         if (token.key_start > token.start) {
             out += key.front() == '>' || key.front() == '/' ? "\\s*" : "\\s+";
         }
-        append_literal(out, key);
+        append_literal(out, key, LiteralStyle::exact);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "generator/generalise.h"
 #include "generator/generate_steps.h"
+#include "generator/literal.h"
 #include "generator/substring_index.h"
 
 namespace xlt {
@@ -165,7 +166,7 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
     expression.reserve(sample.size() * 2);
     // An untouched stretch is one region, whose characters count from its start.
     auto write_untouched = [&](std::size_t from, std::size_t to) {
-        append_literal(expression, sample.substr(from, to - from));
+        append_literal(expression, sample.substr(from, to - from), LiteralStyle::rules);
     };
     std::size_t written = 0;
     for (const Replacement& r : replacements) {

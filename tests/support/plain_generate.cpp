@@ -2,6 +2,7 @@
 
 #include "generator/generalise.h"
 #include "generator/generate_steps.h"
+#include "generator/literal.h"
 
 namespace xlt {
 namespace {
@@ -80,7 +81,7 @@ Text generate_expression_plain(std::string_view sample, const std::vector<Target
             expression += segment.text;
             continue;
         }
-        append_literal(expression, segment.text);
+        append_literal(expression, segment.text, LiteralStyle::rules);
     }
     return generation::finish_expression(std::move(expression));
 }
