@@ -1,0 +1,152 @@
+#include "generator/checked_checks.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "match/regex_object.h"
+#include "regex/regex_budget.h"
+
+namespace xlt {
+namespace {
+
+using skeleton::Span;
+
+// Every check runs the engine through here: the one place where a run's budget applies.
+bool run_engine(RegexObject& regex, const Text& pattern, const Text& text, bool case_sensitive,
+                bool multiline, bool global_search, const RunBudget& budget) {
+    return regex.create(pattern, text, case_sensitive, multiline, global_search, false, budget);
+}
+
+}  // namespace
+
+std::vector<Span> CandidateChecker::locate(const RegexObject& regex, std::string_view text) const {
+    // With no anchors and no look-ahead, a match starts at the first place at or after the
+    // end of the previous one where its text stands: had the pattern matched earlier, the
+    // engine would have reported that place.
+    std::vector<Span> spans;
+    const std::int32_t count = regex.match_count();
+    spans.reserve(static_cast<std::size_t>(count));
+    std::size_t cursor = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const Text found = regex.match_text(i);
+        std::size_t at = find_aligned(text, found, cursor);
+        if (at == Text::npos) {
+            at = cursor;
+        }
+        spans.push_back({at, at + found.size()});
+        cursor = at + found.size();
+    }
+    return spans;
+}
+
+bool CandidateChecker::check_sample(RegexObject& regex, const Text& expression) const {
+    if (!run_engine(regex, expression, Text(sample_), options_.case_sensitive, options_.multiline,
+                    options_.global_search, budget_)) {
+        return false;
+    }
+    if (targets_.empty()) {
+        return regex.match_count() > 0;  // no targets: the expression finds its sample
+    }
+    if (!submatch_) {
+        for (const Span& span : locate(regex, sample_)) {
+            if (span.start <= targets_.front().start && span.end >= targets_.back().end) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (static_cast<std::size_t>(regex.sub_match_count()) != targets_.size()) {
+        return false;
+    }
+    for (std::int32_t i = 1; i <= regex.match_count(); ++i) {
+        bool all = true;
+        for (std::size_t t = 0; t < targets_.size() && all; ++t) {
+            all = regex.sub_match_text(i, static_cast<std::int32_t>(t + 1)) ==
+                  sample_.substr(targets_[t].start, targets_[t].end - targets_[t].start);
+        }
+        if (all) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Verdict CandidateChecker::check(const Text& expression) const {
+    Verdict verdict;
+    RegexObject regex;
+    verdict.a.ran = true;
+    verdict.a.passed = check_sample(regex, expression);
+    if (!verdict.a.passed || (occurrences_.empty() && other_records_ == 0)) {
+        return verdict;
+    }
+    // One run over the whole source serves both source checks; it lists every match, as
+    // the records are every record of the page.
+    if (!run_engine(regex, expression, Text(source_), options_.case_sensitive, options_.multiline,
+                    true, budget_)) {
+        verdict.b.ran = !occurrences_.empty();
+        verdict.c.ran = other_records_ > 0;
+        return verdict;
+    }
+    const std::vector<Span> spans = locate(regex, source_);
+    if (!occurrences_.empty()) {
+        verdict.b.ran = true;
+        verdict.b.passed = true;
+        for (const std::size_t at : occurrences_) {
+            auto match = std::partition_point(spans.begin(), spans.end(),
+                                              [&](const Span& s) { return s.start < at; });
+            bool ok = match != spans.end() && match->start == at;
+            if (ok && !submatch_) {
+                ok = targets_.empty() || (match->end >= at + targets_.back().end);
+            } else if (ok) {
+                const auto i = static_cast<std::int32_t>(match - spans.begin() + 1);
+                for (std::size_t t = 0; t < targets_.size() && ok; ++t) {
+                    ok = regex.sub_match_text(i, static_cast<std::int32_t>(t + 1)) ==
+                         sample_.substr(targets_[t].start, targets_[t].end - targets_[t].start);
+                }
+            }
+            if (!ok) {
+                verdict.b.passed = false;
+                break;
+            }
+        }
+    }
+    if (other_records_ > 0) {
+        verdict.c.ran = true;
+        std::size_t r = 0;
+        std::vector<bool> taken(records_.size(), false);
+        for (const Span& span : spans) {
+            // Extents of neighbours may overlap (the blanks between them): the record is the
+            // first whose core does not end before the match starts.
+            while (r < records_.size() && records_[r].core_end <= span.start) {
+                ++r;
+            }
+            const bool inside = r < records_.size() && records_[r].extent_start <= span.start &&
+                                span.end <= records_[r].extent_end &&
+                                span.start < records_[r].core_end &&
+                                records_[r].core_start < std::max(span.end, span.start + 1);
+            if (inside && !taken[r]) {
+                taken[r] = true;
+                ++verdict.matched;
+            } else {
+                ++verdict.stray;
+            }
+        }
+        verdict.c.passed = verdict.stray == 0 && verdict.matched == records_.size();
+    }
+    return verdict;
+}
+
+// Whether the target's text is one its kind can match (an unknown kind matches nothing
+// and is left to the rules' own treatment).
+bool kind_fits(const TargetEntry& row) {
+    const Text fragment = fragment_for_attribute(row.attribute);
+    if (fragment.empty() || fragment == ".*?") {
+        return true;
+    }
+    RegexObject regex;
+    const RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
+    return run_engine(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
+           regex.match_count() == 1;
+}
+
+}  // namespace xlt
