@@ -11,18 +11,22 @@ namespace {
 
 using skeleton::Span;
 
-// Every check runs the engine through here: the one place where a run's budget applies.
-bool run_engine(RegexObject& regex, const Text& pattern, const Text& text, bool case_sensitive,
-                bool multiline, bool global_search, const RunBudget& budget) {
-    return regex.create(pattern, text, case_sensitive, multiline, global_search, false, budget);
+// The checks read the engine only through these three: a candidate's run over the sample
+// or the page (the one place where their budget applies), then its matches and groups as
+// places in the text it ran over.
+// The run copies the text for the engine. False when the pattern is not valid or the
+// budget is spent.
+bool run_over(RegexObject& regex, const Text& pattern, std::string_view text, bool case_sensitive,
+              bool multiline, bool global_search, const RunBudget& budget) {
+    return regex.create(pattern, Text(text), case_sensitive, multiline, global_search, false,
+                        budget);
 }
 
-}  // namespace
-
-std::vector<Span> CandidateChecker::locate(const RegexObject& regex, std::string_view text) const {
-    // With no anchors and no look-ahead, a match starts at the first place at or after the
-    // end of the previous one where its text stands: had the pattern matched earlier, the
-    // engine would have reported that place.
+// Every match, in order, as bytes of `text`. Each is found again by its text: with no
+// anchors and no look-ahead, a match starts at the first place at or after the end of the
+// previous one where its text stands (had the pattern matched earlier, the engine would
+// have reported that place).
+std::vector<Span> match_spans(const RegexObject& regex, std::string_view text) {
     std::vector<Span> spans;
     const std::int32_t count = regex.match_count();
     spans.reserve(static_cast<std::size_t>(count));
@@ -39,16 +43,25 @@ std::vector<Span> CandidateChecker::locate(const RegexObject& regex, std::string
     return spans;
 }
 
+// Whether group `group` (from 1) of match `match` (from 0) holds `expected`.
+bool group_holds(const RegexObject& regex, std::string_view /*text*/, std::size_t match,
+                 std::size_t group, std::string_view expected) {
+    return regex.sub_match_text(static_cast<std::int32_t>(match + 1),
+                                static_cast<std::int32_t>(group)) == expected;
+}
+
+}  // namespace
+
 bool CandidateChecker::check_sample(RegexObject& regex, const Text& expression) const {
-    if (!run_engine(regex, expression, Text(sample_), options_.case_sensitive, options_.multiline,
-                    options_.global_search, budget_)) {
+    if (!run_over(regex, expression, sample_, options_.case_sensitive, options_.multiline,
+                  options_.global_search, budget_)) {
         return false;
     }
     if (targets_.empty()) {
         return regex.match_count() > 0;  // no targets: the expression finds its sample
     }
     if (!submatch_) {
-        for (const Span& span : locate(regex, sample_)) {
+        for (const Span& span : match_spans(regex, sample_)) {
             if (span.start <= targets_.front().start && span.end >= targets_.back().end) {
                 return true;
             }
@@ -58,11 +71,10 @@ bool CandidateChecker::check_sample(RegexObject& regex, const Text& expression) 
     if (static_cast<std::size_t>(regex.sub_match_count()) != targets_.size()) {
         return false;
     }
-    for (std::int32_t i = 1; i <= regex.match_count(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(regex.match_count()); ++i) {
         bool all = true;
         for (std::size_t t = 0; t < targets_.size() && all; ++t) {
-            all = regex.sub_match_text(i, static_cast<std::int32_t>(t + 1)) ==
-                  sample_.substr(targets_[t].start, targets_[t].end - targets_[t].start);
+            all = group_holds(regex, sample_, i, t + 1, target_text(t));
         }
         if (all) {
             return true;
@@ -81,13 +93,13 @@ Verdict CandidateChecker::check(const Text& expression) const {
     }
     // One run over the whole source serves both source checks; it lists every match, as
     // the records are every record of the page.
-    if (!run_engine(regex, expression, Text(source_), options_.case_sensitive, options_.multiline,
-                    true, budget_)) {
+    if (!run_over(regex, expression, source_, options_.case_sensitive, options_.multiline, true,
+                  budget_)) {
         verdict.b.ran = !occurrences_.empty();
         verdict.c.ran = other_records_ > 0;
         return verdict;
     }
-    const std::vector<Span> spans = locate(regex, source_);
+    const std::vector<Span> spans = match_spans(regex, source_);
     if (!occurrences_.empty()) {
         verdict.b.ran = true;
         verdict.b.passed = true;
@@ -98,10 +110,9 @@ Verdict CandidateChecker::check(const Text& expression) const {
             if (ok && !submatch_) {
                 ok = targets_.empty() || (match->end >= at + targets_.back().end);
             } else if (ok) {
-                const auto i = static_cast<std::int32_t>(match - spans.begin() + 1);
+                const auto i = static_cast<std::size_t>(match - spans.begin());
                 for (std::size_t t = 0; t < targets_.size() && ok; ++t) {
-                    ok = regex.sub_match_text(i, static_cast<std::int32_t>(t + 1)) ==
-                         sample_.substr(targets_[t].start, targets_[t].end - targets_[t].start);
+                    ok = group_holds(regex, source_, i, t + 1, target_text(t));
                 }
             }
             if (!ok) {
@@ -145,7 +156,7 @@ bool kind_fits(const TargetEntry& row) {
     }
     RegexObject regex;
     const RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
-    return run_engine(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
+    return run_over(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
            regex.match_count() == 1;
 }
 

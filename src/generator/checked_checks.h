@@ -49,7 +49,9 @@ public:
 
 private:
     bool check_sample(RegexObject& regex, const Text& expression) const;
-    std::vector<skeleton::Span> locate(const RegexObject& regex, std::string_view text) const;
+    std::string_view target_text(std::size_t t) const {
+        return sample_.substr(targets_[t].start, targets_[t].end - targets_[t].start);
+    }
 
     std::string_view sample_;
     const std::vector<Target>& targets_;
