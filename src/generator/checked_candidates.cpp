@@ -5,10 +5,8 @@
 
 #include "generator/literal.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
-
-using skeleton::Mode;
 
 enum class CharClass { digit, letter, wide, blank, other };
 
@@ -94,8 +92,8 @@ std::pair<std::size_t, std::size_t> CandidateWriter::shared_ends(std::size_t k,
                                                                  std::string_view slot) const {
     std::size_t prefix = slot.size();
     std::size_t suffix = slot.size();
-    for (const skeleton::Record& record : search_.records) {
-        const std::string_view other = skeleton::record_slot(source_, search_, record, k);
+    for (const Record& record : search_.records) {
+        const std::string_view other = record_slot(source_, search_, record, k);
         std::size_t p = 0;
         while (p < prefix && p < other.size() && other[p] == slot[p]) {
             ++p;
@@ -128,7 +126,7 @@ std::pair<std::size_t, std::size_t> CandidateWriter::shared_ends(std::size_t k,
 
 void CandidateWriter::render_slot(Text& out, std::size_t k, const Candidate& candidate) const {
     const Level level = candidate.level;
-    const std::vector<skeleton::Token>& tokens = skeleton_.tokens;
+    const std::vector<Token>& tokens = skeleton_.tokens;
     const std::size_t m = tokens.size();
     const std::size_t from = slot_start(k);
     const std::size_t to = slot_end(k);
@@ -137,8 +135,8 @@ void CandidateWriter::render_slot(Text& out, std::size_t k, const Candidate& can
         if (level != Level::records || search_.records.empty()) {
             return level != Level::records;
         }
-        for (const skeleton::Record& record : search_.records) {
-            if (!test(skeleton::record_slot(source_, search_, record, k))) {
+        for (const Record& record : search_.records) {
+            if (!test(record_slot(source_, search_, record, k))) {
                 return false;
             }
         }
@@ -242,9 +240,9 @@ Text CandidateWriter::render(const Candidate& candidate) const {
         if (k == m) {
             break;
         }
-        const skeleton::Token& token = skeleton_.tokens[k];
+        const Token& token = skeleton_.tokens[k];
         const std::string_view key = token.key(sample_);
-        if (skeleton_.mode == Mode::text && skeleton::is_line_break(key)) {
+        if (skeleton_.mode == Mode::text && is_line_break(key)) {
             out += "\\r?\\n";
             continue;
         }
@@ -256,4 +254,4 @@ Text CandidateWriter::render(const Candidate& candidate) const {
     return out;
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

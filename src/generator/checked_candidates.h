@@ -13,7 +13,7 @@
 #include "generator/target_list.h"
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 // A target of the sample: where the rules put a marker for row `row`.
 struct Target {
@@ -43,7 +43,7 @@ class CandidateWriter {
 public:
     CandidateWriter(std::string_view sample, const std::vector<TargetEntry>& rows,
                     bool submatch_mode, std::string_view source, const std::vector<Target>& targets,
-                    const skeleton::SampleSkeleton& skeleton, const skeleton::RecordSearch& search)
+                    const SampleSkeleton& skeleton, const RecordSearch& search)
         : sample_(sample),
           rows_(rows),
           submatch_(submatch_mode),
@@ -69,8 +69,8 @@ private:
     bool submatch_;
     std::string_view source_;
     const std::vector<Target>& targets_;
-    const skeleton::SampleSkeleton& skeleton_;
-    const skeleton::RecordSearch& search_;
+    const SampleSkeleton& skeleton_;
+    const RecordSearch& search_;
 };
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -6,10 +6,8 @@
 #include "match/regex_object.h"
 #include "regex/regex_budget.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
-
-using skeleton::Span;
 
 // The checks read the engine only through these three: a candidate's run over the sample
 // or the page (the one place where their budget applies), then its matches and groups as
@@ -160,4 +158,4 @@ bool kind_fits(const TargetEntry& row) {
            regex.match_count() == 1;
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -14,9 +14,11 @@
 #include "text/text.h"
 
 namespace xlt {
-
 class RegexObject;
 class RunBudget;
+}  // namespace xlt
+
+namespace xlt::generator {
 
 struct Verdict {
     CheckOutcome a, b, c;
@@ -33,7 +35,7 @@ public:
     CandidateChecker(std::string_view sample, const std::vector<Target>& targets,
                      bool submatch_mode, std::string_view source,
                      const std::vector<std::size_t>& occurrences,
-                     const std::vector<skeleton::Record>& records, std::size_t other_records,
+                     const std::vector<Record>& records, std::size_t other_records,
                      const CheckOptions& options, const RunBudget& budget)
         : sample_(sample),
           targets_(targets),
@@ -58,7 +60,7 @@ private:
     bool submatch_;
     std::string_view source_;
     const std::vector<std::size_t>& occurrences_;  // of the sample in the source
-    const std::vector<skeleton::Record>& records_;
+    const std::vector<Record>& records_;
     std::size_t other_records_;  // records that are not an occurrence of the sample
     const CheckOptions& options_;
     const RunBudget& budget_;  // of every check of this generation together
@@ -68,4 +70,4 @@ private:
 // and is left to the rules' own treatment).
 bool kind_fits(const TargetEntry& row);
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -11,7 +11,7 @@
 #include "regex/regex_budget.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 // Token comparisons the record search may make before it gives up (about a second's work).
@@ -102,21 +102,21 @@ CheckedGeneration Generation::run() {
         return result;
     }
 
-    std::vector<skeleton::Span> spans;
+    std::vector<Span> spans;
     for (const Target& t : targets) {
         spans.push_back({t.start, t.end});
     }
-    const skeleton::SampleSkeleton skeleton = skeleton::sample_skeleton(sample_, spans);
+    const SampleSkeleton skeleton = sample_skeleton(sample_, spans);
     std::vector<std::size_t> occurrences;  // of the sample in the source
     for (std::size_t at = source_.empty() ? Text::npos : find_aligned(source_, sample_);
          at != Text::npos; at = find_aligned(source_, sample_, at + sample_.size())) {
         occurrences.push_back(at);
     }
-    skeleton::RecordSearch search = skeleton::find_records(
-        source_, skeleton, sample_, kRecordSearchSteps, options_.case_sensitive, &budget_);
+    RecordSearch search = find_records(source_, skeleton, sample_, kRecordSearchSteps,
+                                       options_.case_sensitive, &budget_);
     result.records_skipped = !search.complete;
     std::size_t other_records = 0;  // records that are not an occurrence of the sample
-    for (const skeleton::Record& record : search.records) {
+    for (const Record& record : search.records) {
         const bool is_sample =
             std::binary_search(occurrences.begin(), occurrences.end(), record.core_start) ||
             std::find_if(occurrences.begin(), occurrences.end(), [&](std::size_t at) {
@@ -297,4 +297,4 @@ CheckedGeneration generate_checked(std::string_view sample, const std::vector<Ta
     return Generation(sample, rows, submatch_mode, source, options, budget).run();
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

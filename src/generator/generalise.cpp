@@ -8,7 +8,7 @@
 #include "generator/literal.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 constexpr std::string_view kLazyGap = ".*?";
@@ -243,4 +243,4 @@ std::optional<Text> generalise_long_piece_by_ends(std::string_view piece) {
     return out;
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

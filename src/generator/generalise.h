@@ -11,7 +11,7 @@
 
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 // The characters of `piece`, in order, cut with Boost.Regex: every character other than a
 // half-width space is one token; every half-width space gives two empty tokens in its
@@ -38,4 +38,4 @@ Text generalise_piece(std::string_view piece, int& blank_count);
 // the whole. Empty when the piece is too short or has no such places to cut.
 std::optional<Text> generalise_long_piece_by_ends(std::string_view piece);
 
-}  // namespace xlt
+}  // namespace xlt::generator

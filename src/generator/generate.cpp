@@ -10,7 +10,7 @@
 #include "generator/literal.h"
 #include "generator/substring_index.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 // The bytes of the sample that no replacement has taken yet, as disjoint regions, with the
@@ -116,7 +116,7 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
 
     // Mark the targets, row by row; each marker remembers its row through its text.
     for (const TargetEntry& row : rows) {
-        texts.push_back(generation::marker_fragment(row, submatch_mode));
+        texts.push_back(marker_fragment(row, submatch_mode));
         replace_untouched(row.text, texts.size() - 1);
     }
 
@@ -175,7 +175,7 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
         written = r.start + r.length;
     }
     write_untouched(written, sample.size());
-    return generation::finish_expression(std::move(expression));
+    return finish_expression(std::move(expression));
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -1,6 +1,6 @@
 #include "generator/literal.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 // The characters that are special in an expression and take a backslash to stand for
@@ -91,4 +91,4 @@ void append_class_member(Text& out, std::string_view text) {
     }
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -8,7 +8,7 @@
 
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 // What a lead byte that starts no character (one before a byte that can't follow it, or
 // at the end) becomes in an expression: the character the decoder reads it as.
@@ -27,4 +27,4 @@ void append_literal(Text& out, std::string_view text, LiteralStyle style);
 // Appends the first character of `text` as one member of a bracket expression.
 void append_class_member(Text& out, std::string_view text);
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -5,7 +5,7 @@
 #include "match/regex_object.h"
 #include "support/printing.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 std::size_t characters(std::string_view text) {
@@ -51,4 +51,4 @@ TEST(Literal, CompilesAndMatchesExactlyItsOwnText) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::generator
