@@ -17,6 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace xlt;
+    using namespace xlt::generator;
     using fuzz::shown;
     const auto input = fuzz::flagged(data, size, 5);
     if (!input) {
