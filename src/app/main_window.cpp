@@ -36,6 +36,9 @@ constexpr int kStartHeight = 600;
 constexpr int kToolBarHeight = 56;
 constexpr int kStatusBarHeight = 20;
 
+constexpr int kExpressionPage = 1;  // of 高级选择夹_主
+constexpr int kMatchButton = 1;     // of 工具条1: "表达式匹配"
+
 std::vector<Text> gbk_list(std::initializer_list<std::string_view> items) {
     std::vector<Text> out;
     for (std::string_view item : items) {
@@ -150,7 +153,19 @@ MainWindow::MainWindow(fs::path run_directory)
 
       待取右键(窗口, "待取右键", gbk_list({"删除"})),
       run_directory_(std::move(run_directory)),
-      state_writer_(run_directory_) {
+      state_writer_(run_directory_),
+      source_loader_(窗口, 编辑框_源文本, 状态条1, edits_),
+      match_runner_({.pages = 高级选择夹_表达式匹配,
+                     .source = 编辑框_源文本,
+                     .results = 超级列表框_匹配结果,
+                     .status = 状态条1},
+                    edits_),
+      generation_runner_({.sample = 编辑框_待生成文本,
+                          .submatch = 选择框_子匹配模式,
+                          .targets = 超级列表框_待取文本,
+                          .expression = 编辑框_表达式,
+                          .status = 状态条1},
+                         source_loader_, edits_) {
     load_resources();
     窗口.set_icon(":/xilitong/match.png");
 
@@ -188,9 +203,10 @@ MainWindow::MainWindow(fs::path run_directory)
 }
 
 MainWindow::~MainWindow() {
-    // The tasks' destructors wait for their threads.
-    cancel_generation();
-    cancel_match();
+    // Both asked to stop before either is waited for: the runners' tasks wait for their
+    // threads as they go.
+    generation_runner_.cancel();
+    match_runner_.cancel();
     ui::set_busy_cursor(false);
     窗口.on_resize = nullptr;
     窗口.on_close = nullptr;
@@ -200,18 +216,16 @@ MainWindow::~MainWindow() {
 void MainWindow::wire_events() {
     窗口.on_resize = [this] { enforce_minimum_size(); };
     窗口.on_close = [this] {
-        cancel_generation();
-        cancel_match();
+        generation_runner_.cancel();
+        match_runner_.cancel();
         save_state();
     };
     // Esc stops whatever is under way: a load, a generation or a match run.
     窗口.on_escape = [this] {
-        cancel_load();
-        cancel_generation();
-        cancel_match();
+        source_loader_.cancel();
+        generation_runner_.cancel();
+        match_runner_.cancel();
     };
-    match_busy_timer_.on_tick = [this] { show_match_busy(); };
-    generation_busy_timer_.on_tick = [this] { show_generation_busy(); };
     工具条1.on_click = [this](int index) { handle_tool_bar_click(index); };
 
     按钮_生成表达式.on_click = [this] { generate_expression(); };
@@ -230,27 +244,31 @@ void MainWindow::wire_events() {
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
-    source_shading_ = std::make_unique<ui::MatchShading>(编辑框_源文本);
     编辑框_源文本.on_change = [this] {
-        ++source_edits_;
-        source_shading_->clear();
+        ++edits_.source;
+        match_runner_.clear_shading();
     };
     编辑框_表达式.on_change = [this] {
-        ++expression_edits_;
-        source_shading_->clear();
+        ++edits_.expression;
+        match_runner_.clear_shading();
     };
     result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
-    result_actions_->on_activate = [this](int row) { show_match_of_row(row); };
+    result_actions_->on_activate = [this](int row) { match_runner_.show_match_of_row(row); };
     result_actions_->on_copy = [this] { copy_result_rows(true); };
     结果右键_ =
         std::make_unique<ui::PopupMenu>(窗口, "结果右键", gbk_list({"复制选中行", "复制全部结果"}));
     结果右键_->on_choose = [this](int item) { copy_result_rows(item == 0); };
     超级列表框_匹配结果.on_right_click = [this] { show_result_menu(); };
 
-    按钮7.on_click = [this] { load_from_file(); };
-    按钮8.on_click = [this] { load_from_url(); };
+    按钮7.on_click = [this] { source_loader_.load_from_file(); };
+    按钮8.on_click = [this] { source_loader_.load_from_url(); };
     按钮9.on_click = [this] { generate_code(); };
     按钮10.on_click = [this] { copy_code(); };
+
+    match_runner_.on_ended = [this] { check_expression(); };
+    // A generation waits for no match run: the run keeps the busy cursor until it ends.
+    generation_runner_.keeps_busy_cursor = [this] { return match_runner_.running(); };
+    generation_runner_.on_adopted = [this] { show_match_page(); };
 }
 
 void MainWindow::start() {
@@ -318,30 +336,7 @@ void MainWindow::restore_state() {
     saved_.sample = std::make_shared<const Text>(std::move(state.sample));
     saved_.expression = std::make_shared<const Text>(std::move(state.expression));
     saved_.targets = state.targets;
-    const Text& source = *saved_.source;
-    // A page of megabytes takes the GUI thread seconds to lay out: it is laid out on
-    // another, and until it is in the box the box takes no input and the saved text
-    // stands for it.
-    constexpr std::size_t kLayOutElsewhereFrom = 1 << 20;
-    if (source.size() < kLayOutElsewhereFrom) {
-        编辑框_源文本.set_text(source);
-    } else {
-        编辑框_源文本.set_enabled(false);
-        restoring_since_ = source_edits_;
-        auto prepared = std::make_shared<std::unique_ptr<ui::PreparedText>>();
-        restore_task_.start(
-            [prepared, text = saved_.source, look = 编辑框_源文本.look()] {
-                *prepared = std::make_unique<ui::PreparedText>(*text, look);
-            },
-            [this, prepared] {
-                // A page loaded meanwhile stays.
-                if (restoring_since_ == source_edits_) {
-                    编辑框_源文本.set_text(std::move(**prepared));
-                }
-                restoring_since_.reset();
-                编辑框_源文本.set_enabled(true);
-            });
-    }
+    source_loader_.restore(saved_.source);
     编辑框_待生成文本.set_text(*saved_.sample);
     编辑框_表达式.set_text(*saved_.expression);
     超级列表框_待取文本.begin_update();
@@ -353,17 +348,9 @@ void MainWindow::restore_state() {
     超级列表框_待取文本.end_update();
 }
 
-const Text& MainWindow::source_text() const {
-    return restoring_since_ == source_edits_ ? text_of(saved_.source) : 编辑框_源文本.text();
-}
-
-std::shared_ptr<const Text> MainWindow::shared_source_text() const {
-    return restoring_since_ == source_edits_ ? saved_.source : 编辑框_源文本.shared_text();
-}
-
 SharedState MainWindow::current_state() const {
     SharedState state;
-    state.source = shared_source_text();
+    state.source = source_loader_.shared_text();
     state.sample = 编辑框_待生成文本.shared_text();
     state.expression = 编辑框_表达式.shared_text();
     const int rows = 超级列表框_待取文本.row_count();
@@ -384,7 +371,7 @@ void MainWindow::save_state_if_changed() {
     // Compared where they are: an unchanged page of megabytes is neither read from its
     // box again nor copied. The texts are shared with the writer, not copied.
     const int rows = 超级列表框_待取文本.row_count();
-    bool same = source_text() == text_of(saved_.source) &&
+    bool same = source_loader_.text() == text_of(saved_.source) &&
                 编辑框_待生成文本.text() == text_of(saved_.sample) &&
                 编辑框_表达式.text() == text_of(saved_.expression) &&
                 static_cast<std::size_t>(rows) == saved_.targets.size();
@@ -417,6 +404,12 @@ void MainWindow::handle_tool_bar_click(int index) {
     if (index == kSettingsButton) {
         show_settings_notice();
     }
+    layout_controls();
+}
+
+void MainWindow::show_match_page() {
+    高级选择夹_主.set_current_page(kExpressionPage);
+    工具条1.set_pressed(kMatchButton, true);
     layout_controls();
 }
 
