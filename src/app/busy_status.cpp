@@ -2,15 +2,11 @@
 
 #include <string>
 
+#include "app/window_indexes.h"
 #include "text/codepage.h"
 #include "ui/background.h"
 
 namespace xlt::app {
-namespace {
-
-constexpr int kMessagePart = 1;  // of 状态条1
-
-}  // namespace
 
 void show_busy(ui::StatusBar& status, std::chrono::steady_clock::time_point started,
                std::string_view doing) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/window_indexes.h"
 #include "codegen/code_generator.h"
 #include "match/match_run.h"
 #include "source/file_dialog_object.h"
@@ -12,13 +13,6 @@
 #include "ui/file_dialogs.h"
 
 namespace xlt::app {
-
-namespace {
-
-constexpr int kCodePage = 4;     // of 高级选择夹_表达式匹配: "生成代码"
-constexpr int kMessagePart = 1;  // of 状态条1
-
-}  // namespace
 
 source::FileDialogObject& program_file_dialog() {
     static source::FileDialogObject dialog = [] {

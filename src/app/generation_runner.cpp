@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "app/busy_status.h"
+#include "app/window_indexes.h"
 #include "generator/target_list.h"
 #include "regex/regex_budget.h"
 #include "text/codepage.h"
 
 namespace xlt::app {
 namespace {
-
-constexpr int kMessagePart = 1;  // of 状态条1
 
 std::vector<TargetEntry> target_rows(const ui::ReportList& list) {
     std::vector<TargetEntry> rows;

@@ -10,6 +10,7 @@
 #include "app/side_commands.h"
 #include "app/sponsor_window.h"
 #include "app/state_files.h"
+#include "app/window_indexes.h"
 #include "sys/files.h"
 #include "sys/http.h"
 #include "text/codepage.h"
@@ -35,9 +36,6 @@ constexpr int kStartHeight = 600;
 // area that starts at 57.
 constexpr int kToolBarHeight = 56;
 constexpr int kStatusBarHeight = 20;
-
-constexpr int kExpressionPage = 1;  // of 高级选择夹_主
-constexpr int kMatchButton = 1;     // of 工具条1: "表达式匹配"
 
 std::vector<Text> gbk_list(std::initializer_list<std::string_view> items) {
     std::vector<Text> out;
@@ -67,88 +65,91 @@ MainWindow::MainWindow(fs::path run_directory)
       高级选择夹_主(窗口, "高级选择夹_主", {0, 57, 696, 552},
                     gbk_list({"生成表达式", "表达式匹配"}), false),
 
-      按钮_生成表达式(高级选择夹_主.page(0), "按钮_生成表达式", {8, 7, 64, 32},
+      按钮_生成表达式(高级选择夹_主.page(kGeneratePage), "按钮_生成表达式", {8, 7, 64, 32},
                       codepage::utf8_to_gbk("生成")),
-      选择框_子匹配模式(高级选择夹_主.page(0), "选择框_子匹配模式", {88, 14, 88, 24},
+      选择框_子匹配模式(高级选择夹_主.page(kGeneratePage), "选择框_子匹配模式", {88, 14, 88, 24},
                         codepage::utf8_to_gbk("子匹配模式"), true),
-      编辑框_待生成文本(高级选择夹_主.page(0), "编辑框_待生成文本", {8, 47, 646, 128},
+      编辑框_待生成文本(高级选择夹_主.page(kGeneratePage), "编辑框_待生成文本", {8, 47, 646, 128},
                         Kind::multi_line),
-      高级选择夹_待取(高级选择夹_主.page(0), "高级选择夹_待取", {2, 178, 688, 368},
+      高级选择夹_待取(高级选择夹_主.page(kGeneratePage), "高级选择夹_待取", {2, 178, 688, 368},
                       gbk_list({"待取文本"}), true),
-      标签1(高级选择夹_待取.page(0), "标签1", {6, 27, 328, 24},
+      标签1(高级选择夹_待取.page(kTargetsPage), "标签1", {6, 27, 328, 24},
             codepage::utf8_to_gbk("待取文本：" + std::string(20, ' ') + "文本属性：")),
-      编辑框_待取文本(高级选择夹_待取.page(0), "编辑框_待取文本", {62, 30, 120, 20},
+      编辑框_待取文本(高级选择夹_待取.page(kTargetsPage), "编辑框_待取文本", {62, 30, 120, 20},
                       Kind::single_line),
-      组合框_文本属性(高级选择夹_待取.page(0), "组合框_文本属性", {242, 30, 100, 24},
+      组合框_文本属性(高级选择夹_待取.page(kTargetsPage), "组合框_文本属性", {242, 30, 100, 24},
                       gbk_list({"通常方式", "整数型", "日期型", "手机号", "IP段", "IP段+端口"}), 0),
-      按钮_添加(高级选择夹_待取.page(0), "按钮_添加", {348, 30, 80, 20},
+      按钮_添加(高级选择夹_待取.page(kTargetsPage), "按钮_添加", {348, 30, 80, 20},
                 codepage::utf8_to_gbk("添加")),
-      按钮_清空(高级选择夹_待取.page(0), "按钮_清空", {428, 30, 80, 20},
+      按钮_清空(高级选择夹_待取.page(kTargetsPage), "按钮_清空", {428, 30, 80, 20},
                 codepage::utf8_to_gbk("清空")),
-      超级列表框_待取文本(高级选择夹_待取.page(0), "超级列表框_待取文本", {8, 61, 656, 304},
+      超级列表框_待取文本(高级选择夹_待取.page(kTargetsPage), "超级列表框_待取文本",
+                          {8, 61, 656, 304},
                           {{codepage::utf8_to_gbk("待取文本"), 380, ui::Align::left},
                            {codepage::utf8_to_gbk("文本属性"), 100, ui::Align::left}}),
 
-      按钮_规则(高级选择夹_主.page(1), "按钮_规则", {8, 7, 64, 32}, codepage::utf8_to_gbk("规则"),
-                false, CheckBox::Look::push_button),
-      按钮_匹配(高级选择夹_主.page(1), "按钮_匹配", {72, 7, 64, 32}, codepage::utf8_to_gbk("匹配")),
-      按钮_替换(高级选择夹_主.page(1), "按钮_替换", {136, 7, 64, 32},
+      按钮_规则(高级选择夹_主.page(kMatchPage), "按钮_规则", {8, 7, 64, 32},
+                codepage::utf8_to_gbk("规则"), false, CheckBox::Look::push_button),
+      按钮_匹配(高级选择夹_主.page(kMatchPage), "按钮_匹配", {72, 7, 64, 32},
+                codepage::utf8_to_gbk("匹配")),
+      按钮_替换(高级选择夹_主.page(kMatchPage), "按钮_替换", {136, 7, 64, 32},
                 codepage::utf8_to_gbk("替换")),
-      按钮_生成(高级选择夹_主.page(1), "按钮_生成", {200, 7, 64, 32},
+      按钮_生成(高级选择夹_主.page(kMatchPage), "按钮_生成", {200, 7, 64, 32},
                 codepage::utf8_to_gbk("生成")),
-      按钮_教程(高级选择夹_主.page(1), "按钮_教程", {264, 7, 64, 32},
+      按钮_教程(高级选择夹_主.page(kMatchPage), "按钮_教程", {264, 7, 64, 32},
                 codepage::utf8_to_gbk("教程")),
-      选择框_全局(高级选择夹_主.page(1), "选择框_全局", kGlobalBox, codepage::utf8_to_gbk("全局"),
-                  true),
-      选择框_区分大小写(高级选择夹_主.page(1), "选择框_区分大小写", kCaseBox,
+      选择框_全局(高级选择夹_主.page(kMatchPage), "选择框_全局", kGlobalBox,
+                  codepage::utf8_to_gbk("全局"), true),
+      选择框_区分大小写(高级选择夹_主.page(kMatchPage), "选择框_区分大小写", kCaseBox,
                         codepage::utf8_to_gbk("区分大小写"), false),
-      选择框_多行模式(高级选择夹_主.page(1), "选择框_多行模式", kMultilineBox,
+      选择框_多行模式(高级选择夹_主.page(kMatchPage), "选择框_多行模式", kMultilineBox,
                       codepage::utf8_to_gbk("多行模式"), false),
-      树型框1(高级选择夹_主.page(1), "树型框1", {492, 55, 180, 56}),
-      编辑框_表达式(高级选择夹_主.page(1), "编辑框_表达式", {8, 40, 680, 88},
+      树型框1(高级选择夹_主.page(kMatchPage), "树型框1", {492, 55, 180, 56}),
+      编辑框_表达式(高级选择夹_主.page(kMatchPage), "编辑框_表达式", {8, 40, 680, 88},
                     Kind::multi_line_no_scroll),
-      高级选择夹_表达式匹配(高级选择夹_主.page(1), "高级选择夹_表达式匹配", {8, 135, 680, 416},
-                            gbk_list({"语法提示", "源文本", "匹配结果", "替换结果", "生成代码"}),
-                            true),
+      高级选择夹_表达式匹配(
+          高级选择夹_主.page(kMatchPage), "高级选择夹_表达式匹配", {8, 135, 680, 416},
+          gbk_list({"语法提示", "源文本", "匹配结果", "替换结果", "生成代码"}), true),
 
-      编辑框_提示(高级选择夹_表达式匹配.page(0), "编辑框_提示", {8, 32, 664, 376},
+      编辑框_提示(高级选择夹_表达式匹配.page(kHintPage), "编辑框_提示", {8, 32, 664, 376},
                   Kind::multi_line),
 
-      标签2(高级选择夹_表达式匹配.page(1), "标签2", {8, 29, 40, 24},
+      标签2(高级选择夹_表达式匹配.page(kSourcePage), "标签2", {8, 29, 40, 24},
             codepage::utf8_to_gbk("关键字:")),
-      编辑框_关键字(高级选择夹_表达式匹配.page(1), "编辑框_关键字", {50, 32, 102, 20},
+      编辑框_关键字(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_关键字", {50, 32, 102, 20},
                     Kind::single_line, codepage::utf8_to_gbk("占不支持查找")),
-      按钮6(高级选择夹_表达式匹配.page(1), "按钮6", {160, 30, 72, 24},
+      按钮6(高级选择夹_表达式匹配.page(kSourcePage), "按钮6", {160, 30, 72, 24},
             codepage::utf8_to_gbk("查找")),
-      按钮7(高级选择夹_表达式匹配.page(1), "按钮7", {240, 30, 72, 24},
+      按钮7(高级选择夹_表达式匹配.page(kSourcePage), "按钮7", {240, 30, 72, 24},
             codepage::utf8_to_gbk("本地文件")),
-      按钮8(高级选择夹_表达式匹配.page(1), "按钮8", {320, 30, 72, 24},
+      按钮8(高级选择夹_表达式匹配.page(kSourcePage), "按钮8", {320, 30, 72, 24},
             codepage::utf8_to_gbk("网络URL")),
-      编辑框_源文本(高级选择夹_表达式匹配.page(1), "编辑框_源文本", {8, 64, 656, 344},
+      编辑框_源文本(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_源文本", {8, 64, 656, 344},
                     Kind::multi_line),
 
-      选择框2(高级选择夹_表达式匹配.page(2), "选择框2", {8, 30, 80, 24},
+      选择框2(高级选择夹_表达式匹配.page(kResultsPage), "选择框2", {8, 30, 80, 24},
               codepage::utf8_to_gbk("不复制序号"), true),
-      选择框3(高级选择夹_表达式匹配.page(2), "选择框3", {96, 30, 128, 24},
+      选择框3(高级选择夹_表达式匹配.page(kResultsPage), "选择框3", {96, 30, 128, 24},
               codepage::utf8_to_gbk("只复制子匹配文本"), false),
-      超级列表框_匹配结果(高级选择夹_表达式匹配.page(2), "超级列表框_匹配结果", {8, 64, 656, 344},
+      超级列表框_匹配结果(高级选择夹_表达式匹配.page(kResultsPage), "超级列表框_匹配结果",
+                          {8, 64, 656, 344},
                           {{codepage::utf8_to_gbk("序号"), 50, ui::Align::left},
                            {codepage::utf8_to_gbk("匹配文本"), 100, ui::Align::left}}),
 
-      编辑框_替换结果(高级选择夹_表达式匹配.page(3), "编辑框_替换结果", {8, 32, 664, 376},
-                      Kind::multi_line_centred, replace_notice_text()),
+      编辑框_替换结果(高级选择夹_表达式匹配.page(kReplacePage), "编辑框_替换结果",
+                      {8, 32, 664, 376}, Kind::multi_line_centred, replace_notice_text()),
 
-      标签3(高级选择夹_表达式匹配.page(4), "标签3", {8, 27, 304, 24},
+      标签3(高级选择夹_表达式匹配.page(kCodePage), "标签3", {8, 27, 304, 24},
             codepage::utf8_to_gbk("生成类型：" + std::string(18, ' ') + "匹配方式：")),
-      组合框1(高级选择夹_表达式匹配.page(4), "组合框1", {69, 30, 100, 20},
+      组合框1(高级选择夹_表达式匹配.page(kCodePage), "组合框1", {69, 30, 100, 20},
               gbk_list({"精易模块", "核心支持库"}), 0),
-      组合框2(高级选择夹_表达式匹配.page(4), "组合框2", {232, 30, 100, 20},
+      组合框2(高级选择夹_表达式匹配.page(kCodePage), "组合框2", {232, 30, 100, 20},
               gbk_list({"批量匹配", "单个匹配"}), 0),
-      按钮9(高级选择夹_表达式匹配.page(4), "按钮9", {338, 30, 80, 24},
+      按钮9(高级选择夹_表达式匹配.page(kCodePage), "按钮9", {338, 30, 80, 24},
             codepage::utf8_to_gbk("生成")),
-      按钮10(高级选择夹_表达式匹配.page(4), "按钮10", {424, 30, 80, 24},
+      按钮10(高级选择夹_表达式匹配.page(kCodePage), "按钮10", {424, 30, 80, 24},
              codepage::utf8_to_gbk("复制")),
-      编辑框_生成代码(高级选择夹_表达式匹配.page(4), "编辑框_生成代码", {8, 56, 664, 344},
+      编辑框_生成代码(高级选择夹_表达式匹配.page(kCodePage), "编辑框_生成代码", {8, 56, 664, 344},
                       Kind::multi_line),
 
       待取右键(窗口, "待取右键", gbk_list({"删除"})),
@@ -181,7 +182,7 @@ MainWindow::MainWindow(fs::path run_directory)
     工具条1.add_separator();
     工具条1.add_button(codepage::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
 
-    状态条1.set_part_text(0, codepage::utf8_to_gbk("提示："));
+    状态条1.set_part_text(kPromptPart, codepage::utf8_to_gbk("提示："));
 
     const int syntax = 树型框1.add_item(-1, codepage::utf8_to_gbk("正则表达式语法说明"));
     树型框1.add_item(syntax, "\\");
@@ -196,8 +197,8 @@ MainWindow::MainWindow(fs::path run_directory)
 
     编辑框_关键字.set_enabled(false);
     编辑框_替换结果.set_enabled(false);
-    高级选择夹_表达式匹配.set_current_page(1);
-    高级选择夹_主.set_current_page(0);
+    高级选择夹_表达式匹配.set_current_page(kSourcePage);
+    高级选择夹_主.set_current_page(kGeneratePage);
 
     wire_events();
 }
@@ -389,8 +390,11 @@ void MainWindow::save_state_if_changed() {
 // --- Tool bar and side commands ------------------------------------------------------
 
 void MainWindow::handle_tool_bar_click(int index) {
-    if (index < 3) {
-        高级选择夹_主.set_current_page(index);
+    if (index == kGeneratePageButton) {
+        高级选择夹_主.set_current_page(kGeneratePage);
+    }
+    if (index == kMatchPageButton) {
+        高级选择夹_主.set_current_page(kMatchPage);
     }
     if (index == kCheckUpdateButton) {
         open_maker_page();
@@ -408,8 +412,8 @@ void MainWindow::handle_tool_bar_click(int index) {
 }
 
 void MainWindow::show_match_page() {
-    高级选择夹_主.set_current_page(kExpressionPage);
-    工具条1.set_pressed(kMatchButton, true);
+    高级选择夹_主.set_current_page(kMatchPage);
+    工具条1.set_pressed(kMatchPageButton, true);
     layout_controls();
 }
 
@@ -479,7 +483,7 @@ void MainWindow::open_feedback_page() {
 
 void MainWindow::add_target() {
     if (编辑框_待取文本.text().empty()) {
-        状态条1.set_part_text(1, codepage::utf8_to_gbk("错误！待取文本不能为空"));
+        状态条1.set_part_text(kMessagePart, codepage::utf8_to_gbk("错误！待取文本不能为空"));
         return;
     }
     const int row = 超级列表框_待取文本.append_row();

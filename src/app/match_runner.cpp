@@ -5,16 +5,13 @@
 
 #include "app/busy_status.h"
 #include "app/match_rows.h"
+#include "app/window_indexes.h"
 #include "regex/regex_budget.h"
 #include "text/codepage.h"
 #include "ui/error_marker.h"
 
 namespace xlt::app {
 namespace {
-
-constexpr int kResultsPage = 2;  // of 高级选择夹_表达式匹配: "匹配结果"
-constexpr int kSourcePage = 1;   // of 高级选择夹_表达式匹配: "源文本"
-constexpr int kMessagePart = 1;  // of 状态条1
 
 // A run gets this long before it fails as too slow.
 constexpr auto kMatchDeadline = std::chrono::seconds(5);

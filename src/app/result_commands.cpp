@@ -1,16 +1,12 @@
 // The copy commands of the result list.
 #include "app/main_window.h"
+#include "app/window_indexes.h"
 #include "codegen/code_generator.h"
 #include "match/result_copy.h"
 #include "text/codepage.h"
 #include "ui/dialogs.h"
 
 namespace xlt::app {
-namespace {
-
-constexpr int kMessagePart = 1;  // of 状态条1
-
-}  // namespace
 
 void MainWindow::copy_result_rows(bool selected_only) {
     const ui::ReportList& list = 超级列表框_匹配结果;

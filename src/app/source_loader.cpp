@@ -3,17 +3,13 @@
 #include <utility>
 
 #include "app/main_window.h"
+#include "app/window_indexes.h"
 #include "source/file_dialog_object.h"
 #include "source/source_loading.h"
 #include "ui/dialogs.h"
 #include "ui/file_dialogs.h"
 
 namespace xlt::app {
-namespace {
-
-constexpr int kMessagePart = 1;  // of 状态条1
-
-}  // namespace
 
 SourceLoader::SourceLoader(ui::Window& window, ui::EditBox& box, ui::StatusBar& status,
                            const EditCounts& edits)
