@@ -118,17 +118,22 @@ MainWindow::MainWindow(fs::path run_directory)
             codepage::utf8_to_gbk("关键字:")),
       编辑框_关键字(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_关键字", {50, 32, 102, 20},
                     Kind::single_line, codepage::utf8_to_gbk("占不支持查找")),
+      // 查找: wired to nothing yet; 编辑框_关键字 beside it is disabled and says so.
       按钮6(高级选择夹_表达式匹配.page(kSourcePage), "按钮6", {160, 30, 72, 24},
             codepage::utf8_to_gbk("查找")),
+      // 本地文件: loads a local file into 编辑框_源文本.
       按钮7(高级选择夹_表达式匹配.page(kSourcePage), "按钮7", {240, 30, 72, 24},
             codepage::utf8_to_gbk("本地文件")),
+      // 网络URL: downloads a web page into 编辑框_源文本.
       按钮8(高级选择夹_表达式匹配.page(kSourcePage), "按钮8", {320, 30, 72, 24},
             codepage::utf8_to_gbk("网络URL")),
       编辑框_源文本(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_源文本", {8, 64, 656, 344},
                     Kind::multi_line),
 
+      // 不复制序号: the result copy leaves out the 序号 column.
       选择框2(高级选择夹_表达式匹配.page(kResultsPage), "选择框2", {8, 30, 80, 24},
               codepage::utf8_to_gbk("不复制序号"), true),
+      // 只复制子匹配文本: the result copy keeps the sub-match cells alone.
       选择框3(高级选择夹_表达式匹配.page(kResultsPage), "选择框3", {96, 30, 128, 24},
               codepage::utf8_to_gbk("只复制子匹配文本"), false),
       超级列表框_匹配结果(高级选择夹_表达式匹配.page(kResultsPage), "超级列表框_匹配结果",
@@ -141,12 +146,16 @@ MainWindow::MainWindow(fs::path run_directory)
 
       标签3(高级选择夹_表达式匹配.page(kCodePage), "标签3", {8, 27, 304, 24},
             codepage::utf8_to_gbk("生成类型：" + std::string(18, ' ') + "匹配方式：")),
+      // 生成类型: the library the generated code calls (精易模块 or 核心支持库).
       组合框1(高级选择夹_表达式匹配.page(kCodePage), "组合框1", {69, 30, 100, 20},
               gbk_list({"精易模块", "核心支持库"}), 0),
+      // 匹配方式: code that walks every match (批量匹配) or returns one by index (单个匹配).
       组合框2(高级选择夹_表达式匹配.page(kCodePage), "组合框2", {232, 30, 100, 20},
               gbk_list({"批量匹配", "单个匹配"}), 0),
+      // 生成: writes the code for the expression into 编辑框_生成代码.
       按钮9(高级选择夹_表达式匹配.page(kCodePage), "按钮9", {338, 30, 80, 24},
             codepage::utf8_to_gbk("生成")),
+      // 复制: puts the generated code on the clipboard.
       按钮10(高级选择夹_表达式匹配.page(kCodePage), "按钮10", {424, 30, 80, 24},
              codepage::utf8_to_gbk("复制")),
       编辑框_生成代码(高级选择夹_表达式匹配.page(kCodePage), "编辑框_生成代码", {8, 56, 664, 344},
