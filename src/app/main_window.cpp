@@ -350,7 +350,7 @@ void MainWindow::restore_state() {
     编辑框_待生成文本.set_text(*saved_.sample);
     编辑框_表达式.set_text(*saved_.expression);
     超级列表框_待取文本.begin_update();
-    for (const TargetRow& row : state.targets) {
+    for (const TargetEntry& row : state.targets) {
         const int at = 超级列表框_待取文本.append_row();
         超级列表框_待取文本.set_cell(at, 0, row.text);
         超级列表框_待取文本.set_cell(at, 1, row.attribute);
@@ -386,7 +386,7 @@ void MainWindow::save_state_if_changed() {
                 编辑框_表达式.text() == text_of(saved_.expression) &&
                 static_cast<std::size_t>(rows) == saved_.targets.size();
     for (int i = 0; same && i < rows; ++i) {
-        const TargetRow& row = saved_.targets[static_cast<std::size_t>(i)];
+        const TargetEntry& row = saved_.targets[static_cast<std::size_t>(i)];
         same = 超级列表框_待取文本.cell(i, 0) == row.text &&
                超级列表框_待取文本.cell(i, 1) == row.attribute;
     }

@@ -1,7 +1,10 @@
 // The main window: every control of the tool, the wiring of their events, and the
 // handlers of the application shell (start-up, layout, state files, tool bar and side
-// commands). The controls are the data of a run: handlers read and write them, and keep
-// no other state.
+// commands). Handlers read and write the controls; the long commands hand their work to
+// a runner each (generation, match run, source loading), which keeps that command's job
+// and results. Besides the controls and those runners, the window keeps only the edit
+// counts of the boxes a run reads, the state last handed to the state files, and the
+// helpers attached to its controls.
 #pragma once
 
 #include <filesystem>
@@ -125,12 +128,12 @@ public:
     ui::StatusBar 状态条1;
     ui::TabControl 高级选择夹_主;
 
-    // Page 0 "生成表达式" of 高级选择夹_主.
+    // Page kGeneratePage "生成表达式" of 高级选择夹_主.
     ui::Button 按钮_生成表达式;
     ui::CheckBox 选择框_子匹配模式;
     ui::EditBox 编辑框_待生成文本;
     ui::TabControl 高级选择夹_待取;
-    // Page 0 "待取文本" of 高级选择夹_待取.
+    // Page kTargetsPage "待取文本" of 高级选择夹_待取.
     ui::Label 标签1;
     ui::EditBox 编辑框_待取文本;
     ui::ComboBox 组合框_文本属性;
@@ -138,7 +141,7 @@ public:
     ui::Button 按钮_清空;
     ui::ReportList 超级列表框_待取文本;
 
-    // Page 1 "表达式匹配" of 高级选择夹_主.
+    // Page kMatchPage "表达式匹配" of 高级选择夹_主.
     ui::CheckBox 按钮_规则;
     ui::Button 按钮_匹配;
     ui::Button 按钮_替换;
@@ -150,22 +153,22 @@ public:
     ui::TreeView 树型框1;
     ui::EditBox 编辑框_表达式;
     ui::TabControl 高级选择夹_表达式匹配;
-    // Page 0 "语法提示".
+    // Page kHintPage "语法提示" of 高级选择夹_表达式匹配.
     ui::EditBox 编辑框_提示;
-    // Page 1 "源文本".
+    // Page kSourcePage "源文本".
     ui::Label 标签2;
     ui::EditBox 编辑框_关键字;
     ui::Button 按钮6;
     ui::Button 按钮7;
     ui::Button 按钮8;
     ui::EditBox 编辑框_源文本;
-    // Page 2 "匹配结果".
+    // Page kResultsPage "匹配结果".
     ui::CheckBox 选择框2;
     ui::CheckBox 选择框3;
     ui::ReportList 超级列表框_匹配结果;
-    // Page 3 "替换结果".
+    // Page kReplacePage "替换结果".
     ui::EditBox 编辑框_替换结果;
-    // Page 4 "生成代码".
+    // Page kCodePage "生成代码".
     ui::Label 标签3;
     ui::ComboBox 组合框1;
     ui::ComboBox 组合框2;
