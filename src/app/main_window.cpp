@@ -10,6 +10,7 @@
 #include "app/side_commands.h"
 #include "app/sponsor_window.h"
 #include "app/state_files.h"
+#include "app/window_indexes.h"
 #include "sys/files.h"
 #include "sys/http.h"
 #include "text/codepage.h"
@@ -64,93 +65,117 @@ MainWindow::MainWindow(fs::path run_directory)
       高级选择夹_主(窗口, "高级选择夹_主", {0, 57, 696, 552},
                     gbk_list({"生成表达式", "表达式匹配"}), false),
 
-      按钮_生成表达式(高级选择夹_主.page(0), "按钮_生成表达式", {8, 7, 64, 32},
+      按钮_生成表达式(高级选择夹_主.page(kGeneratePage), "按钮_生成表达式", {8, 7, 64, 32},
                       codepage::utf8_to_gbk("生成")),
-      选择框_子匹配模式(高级选择夹_主.page(0), "选择框_子匹配模式", {88, 14, 88, 24},
+      选择框_子匹配模式(高级选择夹_主.page(kGeneratePage), "选择框_子匹配模式", {88, 14, 88, 24},
                         codepage::utf8_to_gbk("子匹配模式"), true),
-      编辑框_待生成文本(高级选择夹_主.page(0), "编辑框_待生成文本", {8, 47, 646, 128},
+      编辑框_待生成文本(高级选择夹_主.page(kGeneratePage), "编辑框_待生成文本", {8, 47, 646, 128},
                         Kind::multi_line),
-      高级选择夹_待取(高级选择夹_主.page(0), "高级选择夹_待取", {2, 178, 688, 368},
+      高级选择夹_待取(高级选择夹_主.page(kGeneratePage), "高级选择夹_待取", {2, 178, 688, 368},
                       gbk_list({"待取文本"}), true),
-      标签1(高级选择夹_待取.page(0), "标签1", {6, 27, 328, 24},
+      标签1(高级选择夹_待取.page(kTargetsPage), "标签1", {6, 27, 328, 24},
             codepage::utf8_to_gbk("待取文本：" + std::string(20, ' ') + "文本属性：")),
-      编辑框_待取文本(高级选择夹_待取.page(0), "编辑框_待取文本", {62, 30, 120, 20},
+      编辑框_待取文本(高级选择夹_待取.page(kTargetsPage), "编辑框_待取文本", {62, 30, 120, 20},
                       Kind::single_line),
-      组合框_文本属性(高级选择夹_待取.page(0), "组合框_文本属性", {242, 30, 100, 24},
+      组合框_文本属性(高级选择夹_待取.page(kTargetsPage), "组合框_文本属性", {242, 30, 100, 24},
                       gbk_list({"通常方式", "整数型", "日期型", "手机号", "IP段", "IP段+端口"}), 0),
-      按钮_添加(高级选择夹_待取.page(0), "按钮_添加", {348, 30, 80, 20},
+      按钮_添加(高级选择夹_待取.page(kTargetsPage), "按钮_添加", {348, 30, 80, 20},
                 codepage::utf8_to_gbk("添加")),
-      按钮_清空(高级选择夹_待取.page(0), "按钮_清空", {428, 30, 80, 20},
+      按钮_清空(高级选择夹_待取.page(kTargetsPage), "按钮_清空", {428, 30, 80, 20},
                 codepage::utf8_to_gbk("清空")),
-      超级列表框_待取文本(高级选择夹_待取.page(0), "超级列表框_待取文本", {8, 61, 656, 304},
+      超级列表框_待取文本(高级选择夹_待取.page(kTargetsPage), "超级列表框_待取文本",
+                          {8, 61, 656, 304},
                           {{codepage::utf8_to_gbk("待取文本"), 380, ui::Align::left},
                            {codepage::utf8_to_gbk("文本属性"), 100, ui::Align::left}}),
 
-      按钮_规则(高级选择夹_主.page(1), "按钮_规则", {8, 7, 64, 32}, codepage::utf8_to_gbk("规则"),
-                false, CheckBox::Look::push_button),
-      按钮_匹配(高级选择夹_主.page(1), "按钮_匹配", {72, 7, 64, 32}, codepage::utf8_to_gbk("匹配")),
-      按钮_替换(高级选择夹_主.page(1), "按钮_替换", {136, 7, 64, 32},
+      按钮_规则(高级选择夹_主.page(kMatchPage), "按钮_规则", {8, 7, 64, 32},
+                codepage::utf8_to_gbk("规则"), false, CheckBox::Look::push_button),
+      按钮_匹配(高级选择夹_主.page(kMatchPage), "按钮_匹配", {72, 7, 64, 32},
+                codepage::utf8_to_gbk("匹配")),
+      按钮_替换(高级选择夹_主.page(kMatchPage), "按钮_替换", {136, 7, 64, 32},
                 codepage::utf8_to_gbk("替换")),
-      按钮_生成(高级选择夹_主.page(1), "按钮_生成", {200, 7, 64, 32},
+      按钮_生成(高级选择夹_主.page(kMatchPage), "按钮_生成", {200, 7, 64, 32},
                 codepage::utf8_to_gbk("生成")),
-      按钮_教程(高级选择夹_主.page(1), "按钮_教程", {264, 7, 64, 32},
+      按钮_教程(高级选择夹_主.page(kMatchPage), "按钮_教程", {264, 7, 64, 32},
                 codepage::utf8_to_gbk("教程")),
-      选择框_全局(高级选择夹_主.page(1), "选择框_全局", kGlobalBox, codepage::utf8_to_gbk("全局"),
-                  true),
-      选择框_区分大小写(高级选择夹_主.page(1), "选择框_区分大小写", kCaseBox,
+      选择框_全局(高级选择夹_主.page(kMatchPage), "选择框_全局", kGlobalBox,
+                  codepage::utf8_to_gbk("全局"), true),
+      选择框_区分大小写(高级选择夹_主.page(kMatchPage), "选择框_区分大小写", kCaseBox,
                         codepage::utf8_to_gbk("区分大小写"), false),
-      选择框_多行模式(高级选择夹_主.page(1), "选择框_多行模式", kMultilineBox,
+      选择框_多行模式(高级选择夹_主.page(kMatchPage), "选择框_多行模式", kMultilineBox,
                       codepage::utf8_to_gbk("多行模式"), false),
-      树型框1(高级选择夹_主.page(1), "树型框1", {492, 55, 180, 56}),
-      编辑框_表达式(高级选择夹_主.page(1), "编辑框_表达式", {8, 40, 680, 88},
+      树型框1(高级选择夹_主.page(kMatchPage), "树型框1", {492, 55, 180, 56}),
+      编辑框_表达式(高级选择夹_主.page(kMatchPage), "编辑框_表达式", {8, 40, 680, 88},
                     Kind::multi_line_no_scroll),
-      高级选择夹_表达式匹配(高级选择夹_主.page(1), "高级选择夹_表达式匹配", {8, 135, 680, 416},
-                            gbk_list({"语法提示", "源文本", "匹配结果", "替换结果", "生成代码"}),
-                            true),
+      高级选择夹_表达式匹配(
+          高级选择夹_主.page(kMatchPage), "高级选择夹_表达式匹配", {8, 135, 680, 416},
+          gbk_list({"语法提示", "源文本", "匹配结果", "替换结果", "生成代码"}), true),
 
-      编辑框_提示(高级选择夹_表达式匹配.page(0), "编辑框_提示", {8, 32, 664, 376},
+      编辑框_提示(高级选择夹_表达式匹配.page(kHintPage), "编辑框_提示", {8, 32, 664, 376},
                   Kind::multi_line),
 
-      标签2(高级选择夹_表达式匹配.page(1), "标签2", {8, 29, 40, 24},
+      标签2(高级选择夹_表达式匹配.page(kSourcePage), "标签2", {8, 29, 40, 24},
             codepage::utf8_to_gbk("关键字:")),
-      编辑框_关键字(高级选择夹_表达式匹配.page(1), "编辑框_关键字", {50, 32, 102, 20},
+      编辑框_关键字(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_关键字", {50, 32, 102, 20},
                     Kind::single_line, codepage::utf8_to_gbk("占不支持查找")),
-      按钮6(高级选择夹_表达式匹配.page(1), "按钮6", {160, 30, 72, 24},
+      // 查找: wired to nothing yet; 编辑框_关键字 beside it is disabled and says so.
+      按钮6(高级选择夹_表达式匹配.page(kSourcePage), "按钮6", {160, 30, 72, 24},
             codepage::utf8_to_gbk("查找")),
-      按钮7(高级选择夹_表达式匹配.page(1), "按钮7", {240, 30, 72, 24},
+      // 本地文件: loads a local file into 编辑框_源文本.
+      按钮7(高级选择夹_表达式匹配.page(kSourcePage), "按钮7", {240, 30, 72, 24},
             codepage::utf8_to_gbk("本地文件")),
-      按钮8(高级选择夹_表达式匹配.page(1), "按钮8", {320, 30, 72, 24},
+      // 网络URL: downloads a web page into 编辑框_源文本.
+      按钮8(高级选择夹_表达式匹配.page(kSourcePage), "按钮8", {320, 30, 72, 24},
             codepage::utf8_to_gbk("网络URL")),
-      编辑框_源文本(高级选择夹_表达式匹配.page(1), "编辑框_源文本", {8, 64, 656, 344},
+      编辑框_源文本(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_源文本", {8, 64, 656, 344},
                     Kind::multi_line),
 
-      选择框2(高级选择夹_表达式匹配.page(2), "选择框2", {8, 30, 80, 24},
+      // 不复制序号: the result copy leaves out the 序号 column.
+      选择框2(高级选择夹_表达式匹配.page(kResultsPage), "选择框2", {8, 30, 80, 24},
               codepage::utf8_to_gbk("不复制序号"), true),
-      选择框3(高级选择夹_表达式匹配.page(2), "选择框3", {96, 30, 128, 24},
+      // 只复制子匹配文本: the result copy keeps the sub-match cells alone.
+      选择框3(高级选择夹_表达式匹配.page(kResultsPage), "选择框3", {96, 30, 128, 24},
               codepage::utf8_to_gbk("只复制子匹配文本"), false),
-      超级列表框_匹配结果(高级选择夹_表达式匹配.page(2), "超级列表框_匹配结果", {8, 64, 656, 344},
+      超级列表框_匹配结果(高级选择夹_表达式匹配.page(kResultsPage), "超级列表框_匹配结果",
+                          {8, 64, 656, 344},
                           {{codepage::utf8_to_gbk("序号"), 50, ui::Align::left},
                            {codepage::utf8_to_gbk("匹配文本"), 100, ui::Align::left}}),
 
-      编辑框_替换结果(高级选择夹_表达式匹配.page(3), "编辑框_替换结果", {8, 32, 664, 376},
-                      Kind::multi_line_centred, replace_notice_text()),
+      编辑框_替换结果(高级选择夹_表达式匹配.page(kReplacePage), "编辑框_替换结果",
+                      {8, 32, 664, 376}, Kind::multi_line_centred, replace_notice_text()),
 
-      标签3(高级选择夹_表达式匹配.page(4), "标签3", {8, 27, 304, 24},
+      标签3(高级选择夹_表达式匹配.page(kCodePage), "标签3", {8, 27, 304, 24},
             codepage::utf8_to_gbk("生成类型：" + std::string(18, ' ') + "匹配方式：")),
-      组合框1(高级选择夹_表达式匹配.page(4), "组合框1", {69, 30, 100, 20},
+      // 生成类型: the library the generated code calls (精易模块 or 核心支持库).
+      组合框1(高级选择夹_表达式匹配.page(kCodePage), "组合框1", {69, 30, 100, 20},
               gbk_list({"精易模块", "核心支持库"}), 0),
-      组合框2(高级选择夹_表达式匹配.page(4), "组合框2", {232, 30, 100, 20},
+      // 匹配方式: code that walks every match (批量匹配) or returns one by index (单个匹配).
+      组合框2(高级选择夹_表达式匹配.page(kCodePage), "组合框2", {232, 30, 100, 20},
               gbk_list({"批量匹配", "单个匹配"}), 0),
-      按钮9(高级选择夹_表达式匹配.page(4), "按钮9", {338, 30, 80, 24},
+      // 生成: writes the code for the expression into 编辑框_生成代码.
+      按钮9(高级选择夹_表达式匹配.page(kCodePage), "按钮9", {338, 30, 80, 24},
             codepage::utf8_to_gbk("生成")),
-      按钮10(高级选择夹_表达式匹配.page(4), "按钮10", {424, 30, 80, 24},
+      // 复制: puts the generated code on the clipboard.
+      按钮10(高级选择夹_表达式匹配.page(kCodePage), "按钮10", {424, 30, 80, 24},
              codepage::utf8_to_gbk("复制")),
-      编辑框_生成代码(高级选择夹_表达式匹配.page(4), "编辑框_生成代码", {8, 56, 664, 344},
+      编辑框_生成代码(高级选择夹_表达式匹配.page(kCodePage), "编辑框_生成代码", {8, 56, 664, 344},
                       Kind::multi_line),
 
       待取右键(窗口, "待取右键", gbk_list({"删除"})),
       run_directory_(std::move(run_directory)),
-      state_writer_(run_directory_) {
+      state_writer_(run_directory_),
+      source_loader_(窗口, 编辑框_源文本, 状态条1, edits_),
+      match_runner_({.pages = 高级选择夹_表达式匹配,
+                     .source = 编辑框_源文本,
+                     .results = 超级列表框_匹配结果,
+                     .status = 状态条1},
+                    edits_),
+      generation_runner_({.sample = 编辑框_待生成文本,
+                          .submatch = 选择框_子匹配模式,
+                          .targets = 超级列表框_待取文本,
+                          .expression = 编辑框_表达式,
+                          .status = 状态条1},
+                         source_loader_, edits_) {
     load_resources();
     窗口.set_icon(":/xilitong/match.png");
 
@@ -166,7 +191,7 @@ MainWindow::MainWindow(fs::path run_directory)
     工具条1.add_separator();
     工具条1.add_button(codepage::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
 
-    状态条1.set_part_text(0, codepage::utf8_to_gbk("提示："));
+    状态条1.set_part_text(kPromptPart, codepage::utf8_to_gbk("提示："));
 
     const int syntax = 树型框1.add_item(-1, codepage::utf8_to_gbk("正则表达式语法说明"));
     树型框1.add_item(syntax, "\\");
@@ -181,16 +206,17 @@ MainWindow::MainWindow(fs::path run_directory)
 
     编辑框_关键字.set_enabled(false);
     编辑框_替换结果.set_enabled(false);
-    高级选择夹_表达式匹配.set_current_page(1);
-    高级选择夹_主.set_current_page(0);
+    高级选择夹_表达式匹配.set_current_page(kSourcePage);
+    高级选择夹_主.set_current_page(kGeneratePage);
 
     wire_events();
 }
 
 MainWindow::~MainWindow() {
-    // The tasks' destructors wait for their threads.
-    cancel_generation();
-    cancel_match();
+    // Both asked to stop before either is waited for: the runners' tasks wait for their
+    // threads as they go.
+    generation_runner_.cancel();
+    match_runner_.cancel();
     ui::set_busy_cursor(false);
     窗口.on_resize = nullptr;
     窗口.on_close = nullptr;
@@ -200,18 +226,16 @@ MainWindow::~MainWindow() {
 void MainWindow::wire_events() {
     窗口.on_resize = [this] { enforce_minimum_size(); };
     窗口.on_close = [this] {
-        cancel_generation();
-        cancel_match();
+        generation_runner_.cancel();
+        match_runner_.cancel();
         save_state();
     };
     // Esc stops whatever is under way: a load, a generation or a match run.
     窗口.on_escape = [this] {
-        cancel_load();
-        cancel_generation();
-        cancel_match();
+        source_loader_.cancel();
+        generation_runner_.cancel();
+        match_runner_.cancel();
     };
-    match_busy_timer_.on_tick = [this] { show_match_busy(); };
-    generation_busy_timer_.on_tick = [this] { show_generation_busy(); };
     工具条1.on_click = [this](int index) { handle_tool_bar_click(index); };
 
     按钮_生成表达式.on_click = [this] { generate_expression(); };
@@ -230,27 +254,31 @@ void MainWindow::wire_events() {
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
-    source_shading_ = std::make_unique<ui::MatchShading>(编辑框_源文本);
     编辑框_源文本.on_change = [this] {
-        ++source_edits_;
-        source_shading_->clear();
+        ++edits_.source;
+        match_runner_.clear_shading();
     };
     编辑框_表达式.on_change = [this] {
-        ++expression_edits_;
-        source_shading_->clear();
+        ++edits_.expression;
+        match_runner_.clear_shading();
     };
     result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
-    result_actions_->on_activate = [this](int row) { show_match_of_row(row); };
+    result_actions_->on_activate = [this](int row) { match_runner_.show_match_of_row(row); };
     result_actions_->on_copy = [this] { copy_result_rows(true); };
     结果右键_ =
         std::make_unique<ui::PopupMenu>(窗口, "结果右键", gbk_list({"复制选中行", "复制全部结果"}));
     结果右键_->on_choose = [this](int item) { copy_result_rows(item == 0); };
     超级列表框_匹配结果.on_right_click = [this] { show_result_menu(); };
 
-    按钮7.on_click = [this] { load_from_file(); };
-    按钮8.on_click = [this] { load_from_url(); };
+    按钮7.on_click = [this] { source_loader_.load_from_file(); };
+    按钮8.on_click = [this] { source_loader_.load_from_url(); };
     按钮9.on_click = [this] { generate_code(); };
     按钮10.on_click = [this] { copy_code(); };
+
+    match_runner_.on_ended = [this] { check_expression(); };
+    // A generation waits for no match run: the run keeps the busy cursor until it ends.
+    generation_runner_.keeps_busy_cursor = [this] { return match_runner_.running(); };
+    generation_runner_.on_adopted = [this] { show_match_page(); };
 }
 
 void MainWindow::start() {
@@ -318,34 +346,11 @@ void MainWindow::restore_state() {
     saved_.sample = std::make_shared<const Text>(std::move(state.sample));
     saved_.expression = std::make_shared<const Text>(std::move(state.expression));
     saved_.targets = state.targets;
-    const Text& source = *saved_.source;
-    // A page of megabytes takes the GUI thread seconds to lay out: it is laid out on
-    // another, and until it is in the box the box takes no input and the saved text
-    // stands for it.
-    constexpr std::size_t kLayOutElsewhereFrom = 1 << 20;
-    if (source.size() < kLayOutElsewhereFrom) {
-        编辑框_源文本.set_text(source);
-    } else {
-        编辑框_源文本.set_enabled(false);
-        restoring_since_ = source_edits_;
-        auto prepared = std::make_shared<std::unique_ptr<ui::PreparedText>>();
-        restore_task_.start(
-            [prepared, text = saved_.source, look = 编辑框_源文本.look()] {
-                *prepared = std::make_unique<ui::PreparedText>(*text, look);
-            },
-            [this, prepared] {
-                // A page loaded meanwhile stays.
-                if (restoring_since_ == source_edits_) {
-                    编辑框_源文本.set_text(std::move(**prepared));
-                }
-                restoring_since_.reset();
-                编辑框_源文本.set_enabled(true);
-            });
-    }
+    source_loader_.restore(saved_.source);
     编辑框_待生成文本.set_text(*saved_.sample);
     编辑框_表达式.set_text(*saved_.expression);
     超级列表框_待取文本.begin_update();
-    for (const TargetRow& row : state.targets) {
+    for (const generator::TargetEntry& row : state.targets) {
         const int at = 超级列表框_待取文本.append_row();
         超级列表框_待取文本.set_cell(at, 0, row.text);
         超级列表框_待取文本.set_cell(at, 1, row.attribute);
@@ -353,17 +358,9 @@ void MainWindow::restore_state() {
     超级列表框_待取文本.end_update();
 }
 
-const Text& MainWindow::source_text() const {
-    return restoring_since_ == source_edits_ ? text_of(saved_.source) : 编辑框_源文本.text();
-}
-
-std::shared_ptr<const Text> MainWindow::shared_source_text() const {
-    return restoring_since_ == source_edits_ ? saved_.source : 编辑框_源文本.shared_text();
-}
-
 SharedState MainWindow::current_state() const {
     SharedState state;
-    state.source = shared_source_text();
+    state.source = source_loader_.shared_text();
     state.sample = 编辑框_待生成文本.shared_text();
     state.expression = 编辑框_表达式.shared_text();
     const int rows = 超级列表框_待取文本.row_count();
@@ -384,12 +381,12 @@ void MainWindow::save_state_if_changed() {
     // Compared where they are: an unchanged page of megabytes is neither read from its
     // box again nor copied. The texts are shared with the writer, not copied.
     const int rows = 超级列表框_待取文本.row_count();
-    bool same = source_text() == text_of(saved_.source) &&
+    bool same = source_loader_.text() == text_of(saved_.source) &&
                 编辑框_待生成文本.text() == text_of(saved_.sample) &&
                 编辑框_表达式.text() == text_of(saved_.expression) &&
                 static_cast<std::size_t>(rows) == saved_.targets.size();
     for (int i = 0; same && i < rows; ++i) {
-        const TargetRow& row = saved_.targets[static_cast<std::size_t>(i)];
+        const generator::TargetEntry& row = saved_.targets[static_cast<std::size_t>(i)];
         same = 超级列表框_待取文本.cell(i, 0) == row.text &&
                超级列表框_待取文本.cell(i, 1) == row.attribute;
     }
@@ -402,8 +399,11 @@ void MainWindow::save_state_if_changed() {
 // --- Tool bar and side commands ------------------------------------------------------
 
 void MainWindow::handle_tool_bar_click(int index) {
-    if (index < 3) {
-        高级选择夹_主.set_current_page(index);
+    if (index == kGeneratePageButton) {
+        高级选择夹_主.set_current_page(kGeneratePage);
+    }
+    if (index == kMatchPageButton) {
+        高级选择夹_主.set_current_page(kMatchPage);
     }
     if (index == kCheckUpdateButton) {
         open_maker_page();
@@ -417,6 +417,12 @@ void MainWindow::handle_tool_bar_click(int index) {
     if (index == kSettingsButton) {
         show_settings_notice();
     }
+    layout_controls();
+}
+
+void MainWindow::show_match_page() {
+    高级选择夹_主.set_current_page(kMatchPage);
+    工具条1.set_pressed(kMatchPageButton, true);
     layout_controls();
 }
 
@@ -486,7 +492,7 @@ void MainWindow::open_feedback_page() {
 
 void MainWindow::add_target() {
     if (编辑框_待取文本.text().empty()) {
-        状态条1.set_part_text(1, codepage::utf8_to_gbk("错误！待取文本不能为空"));
+        状态条1.set_part_text(kMessagePart, codepage::utf8_to_gbk("错误！待取文本不能为空"));
         return;
     }
     const int row = 超级列表框_待取文本.append_row();

@@ -1,23 +1,25 @@
 // The main window: every control of the tool, the wiring of their events, and the
 // handlers of the application shell (start-up, layout, state files, tool bar and side
-// commands). The controls are the data of a run: handlers read and write them, and keep
-// no other state.
+// commands). Handlers read and write the controls; the long commands hand their work to
+// a runner each (generation, match run, source loading), which keeps that command's job
+// and results. Besides the controls and those runners, the window keeps only the edit
+// counts of the boxes a run reads, the state last handed to the state files, and the
+// helpers attached to its controls.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string_view>
 
+#include "app/edit_counts.h"
+#include "app/generation_runner.h"
+#include "app/match_runner.h"
+#include "app/source_loader.h"
 #include "app/state_files.h"
 #include "app/state_writer.h"
 #include "codegen/code_generator.h"
-#include "match/regex_object.h"
 #include "source/file_dialog_object.h"
 #include "sys/http.h"
-#include "ui/background.h"
-#include "ui/background_job.h"
 #include "ui/controls.h"
 #include "ui/error_marker.h"
 #include "ui/list_actions.h"
@@ -71,37 +73,27 @@ public:
     void delete_selected_target();
     void clear_targets();
 
-    // --- Commands of the generator, the match run, the code generator and source
-    // loading: wired to their controls, their work is done elsewhere. ------------------
-    // 生成: starts the generation and its checks off the GUI thread, or, while one is
-    // under way, cancels it. Its result replaces the expression unless it was cancelled or
-    // the sample, the targets or the source changed meanwhile.
+    // --- Commands. The generation, the match run and the source loading each belong to
+    // an object of their own, which the window creates and wires to its controls; the
+    // code generator and the result copy are plain functions. ---------------------------
+    // 生成 (按钮_生成表达式): starts the generation and its checks off the GUI thread, or,
+    // while one is under way, cancels it. Its result replaces the expression unless it was
+    // cancelled or the sample, the targets or the source changed meanwhile.
     void generate_expression();
-    void cancel_generation();
-    // Cancels the generation under way without a word: another command has the status bar.
-    void drop_generation();
-    bool generating() const { return generation_task_.running(); }
-    // Starts the match run off the GUI thread, or, while one is under way, cancels it.
+    bool generating() const { return generation_runner_.running(); }
+    // Handles events until the generation under way has ended and shown its result.
+    void wait_for_generation() const { generation_runner_.wait(); }
+    // 匹配: starts the match run off the GUI thread, or, while one is under way, cancels it.
     void run_match();
-    void cancel_match();
-    bool match_running() const { return match_task_.running(); }
+    bool match_running() const { return match_runner_.running(); }
     // Handles events until the run under way has ended and shown its result, its
     // shading included.
-    void wait_for_match() const {
-        do {
-            match_task_.wait();
-            shading_task_.wait();
-        } while (match_task_.running() || shading_task_.running());
-    }
-    // Handles events until the generation under way has ended and shown its result.
-    void wait_for_generation() const { generation_task_.wait(); }
+    void wait_for_match() const { match_runner_.wait(); }
     // The same for every piece of work a command left running (a match, a file read).
     void wait_for_tasks() const {
         wait_for_generation();
         wait_for_match();
-        load_job_.wait();
-        page_task_.wait();
-        restore_task_.wait();
+        source_loader_.wait();
         wait_for_saving();
     }
     // Marks where the expression is invalid and why (underline and tooltip), or clears
@@ -110,11 +102,9 @@ public:
     // What the construct at character `offset` of the expression means; empty when the
     // expression is not valid.
     Text expression_tip(std::size_t offset) const;
-    // Shows the page "源文本" with the match of result row `row` (from 0) selected.
-    void show_match_of_row(int row);
     // The last run's matches shaded in 编辑框_源文本, until the source or the expression
     // is edited or a new run starts.
-    const ui::MatchShading& source_shading() const { return *source_shading_; }
+    const ui::MatchShading& source_shading() const { return match_runner_.shading(); }
     // "复制选中行" / "复制全部结果": the rows as tab-separated lines, after the two ticks
     // above the list.
     void copy_result_rows(bool selected_only);
@@ -123,13 +113,11 @@ public:
     void ask_and_generate_code();
     void generate_code();
     void copy_code();
-    void load_from_file();
-    void load_from_url();
-    // Asks a running load to stop; false when none runs.
-    bool cancel_load();
-    bool loading() const { return load_job_.running() || page_task_.running(); }
+    bool loading() const { return source_loader_.loading(); }
     // How pages are downloaded (time limits); tests shorten them.
-    void set_download_options(const http::GetOptions& options) { download_options_ = options; }
+    void set_download_options(const http::GetOptions& options) {
+        source_loader_.set_download_options(options);
+    }
     // Looks up the desktop folder and configures the program's file dialog object with
     // the text-file filter and that folder; runs first in initialise_main_window.
     void configure_file_dialog();
@@ -140,12 +128,12 @@ public:
     ui::StatusBar 状态条1;
     ui::TabControl 高级选择夹_主;
 
-    // Page 0 "生成表达式" of 高级选择夹_主.
+    // Page kGeneratePage "生成表达式" of 高级选择夹_主.
     ui::Button 按钮_生成表达式;
     ui::CheckBox 选择框_子匹配模式;
     ui::EditBox 编辑框_待生成文本;
     ui::TabControl 高级选择夹_待取;
-    // Page 0 "待取文本" of 高级选择夹_待取.
+    // Page kTargetsPage "待取文本" of 高级选择夹_待取.
     ui::Label 标签1;
     ui::EditBox 编辑框_待取文本;
     ui::ComboBox 组合框_文本属性;
@@ -153,7 +141,7 @@ public:
     ui::Button 按钮_清空;
     ui::ReportList 超级列表框_待取文本;
 
-    // Page 1 "表达式匹配" of 高级选择夹_主.
+    // Page kMatchPage "表达式匹配" of 高级选择夹_主.
     ui::CheckBox 按钮_规则;
     ui::Button 按钮_匹配;
     ui::Button 按钮_替换;
@@ -165,22 +153,22 @@ public:
     ui::TreeView 树型框1;
     ui::EditBox 编辑框_表达式;
     ui::TabControl 高级选择夹_表达式匹配;
-    // Page 0 "语法提示".
+    // Page kHintPage "语法提示" of 高级选择夹_表达式匹配.
     ui::EditBox 编辑框_提示;
-    // Page 1 "源文本".
+    // Page kSourcePage "源文本".
     ui::Label 标签2;
     ui::EditBox 编辑框_关键字;
     ui::Button 按钮6;
     ui::Button 按钮7;
     ui::Button 按钮8;
     ui::EditBox 编辑框_源文本;
-    // Page 2 "匹配结果".
+    // Page kResultsPage "匹配结果".
     ui::CheckBox 选择框2;
     ui::CheckBox 选择框3;
     ui::ReportList 超级列表框_匹配结果;
-    // Page 3 "替换结果".
+    // Page kReplacePage "替换结果".
     ui::EditBox 编辑框_替换结果;
-    // Page 4 "生成代码".
+    // Page kCodePage "生成代码".
     ui::Label 标签3;
     ui::ComboBox 组合框1;
     ui::ComboBox 组合框2;
@@ -197,68 +185,27 @@ private:
     // Opens a web page; when no browser starts, a message box gives the address to
     // visit by hand.
     void open_page(std::string_view address);
-    void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
-                    std::function<void(bool cancelled)> on_done);
-    void finish_page_load(std::shared_ptr<const http::GetResult> page);
+    // The page "表达式匹配" with its tool bar button pressed: where a generated
+    // expression is shown.
+    void show_match_page();
     SharedState current_state() const;
-    // The source text: the saved one while a large one is still being laid out for the
-    // box at start-up.
-    const Text& source_text() const;
-    std::shared_ptr<const Text> shared_source_text() const;
-    // From kBusyAfter on: the busy cursor, and in the status bar what is being done
-    // (UTF-8) with the seconds since `started`.
-    void show_busy(std::chrono::steady_clock::time_point started, std::string_view doing);
-    struct GenerationRun;
-    void show_generation_busy();
-    void finish_generation(const std::shared_ptr<GenerationRun>& run);
-    struct MatchRun;
-    void show_match_busy();
-    void finish_match(const std::shared_ptr<MatchRun>& run);
-    // Finds the places of the run's matches off the GUI thread, after its list is
-    // shown, and shades them unless the texts were edited or another run started.
-    void shade_matches(std::shared_ptr<MatchRun> run);
 
     std::filesystem::path run_directory_;
-    http::GetOptions download_options_;
-    std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
-    std::unique_ptr<ui::HoverTips> expression_tips_;
-    // The last match run, for leading from a result row to its match.
-    RegexObject last_run_;
-    std::uint64_t last_run_source_edits_ = 0;  // source_edits_ when it started
-    std::unique_ptr<ui::ListActions> result_actions_;
-    std::unique_ptr<ui::MatchShading> source_shading_;
     // Edits of 编辑框_源文本 and 编辑框_表达式 so far: a run whose texts were edited
     // since it started shades nothing, and its rows no longer lead into the source.
-    std::uint64_t source_edits_ = 0;
-    std::uint64_t expression_edits_ = 0;
-    const MatchRun* shading_for_ = nullptr;   // the last run shown, until another starts
-    std::shared_ptr<MatchRun> shading_next_;  // waits for the shading task
+    EditCounts edits_;
+    std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
+    std::unique_ptr<ui::HoverTips> expression_tips_;
+    std::unique_ptr<ui::ListActions> result_actions_;
     std::unique_ptr<ui::PopupMenu> 结果右键_;
     SharedState saved_;  // as the state files hold it, or will once the writer is done
     StateWriter state_writer_;
-    std::shared_ptr<MatchRun> match_;  // the run under way
-    std::chrono::steady_clock::time_point match_started_;
-    ui::Timer match_busy_timer_;
-    std::shared_ptr<GenerationRun> generation_;  // the generation under way
-    std::chrono::steady_clock::time_point generation_started_;
-    ui::Timer generation_busy_timer_;
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.
-    ui::BackgroundJob load_job_;
-    // A downloaded page converted and laid out for the box; Esc stops it.
-    ui::BackgroundJob page_task_;
-    // A large saved source laid out for the box at start-up, and the source edits then.
-    ui::BackgroundJob restore_task_;
-    std::optional<std::uint64_t> restoring_since_;
-    ui::BackgroundJob match_task_;
-    ui::BackgroundJob shading_task_;
-    ui::BackgroundJob generation_task_;
+    SourceLoader source_loader_;
+    MatchRunner match_runner_;
+    GenerationRunner generation_runner_;
 };
-
-// A long command shows that it is busy from kBusyAfter on, its elapsed time counted every
-// kBusyTickMs.
-constexpr auto kBusyAfter = std::chrono::milliseconds(300);
-constexpr int kBusyTickMs = 100;
 
 // The program's one file dialog object, created with its defaults on first use; it keeps
 // its settings (filter, folder, last filter chosen) between the commands that use it.

@@ -1,27 +1,12 @@
-// From the result list to the source: a row leads to its match, and the copy commands.
+// The copy commands of the result list.
 #include "app/main_window.h"
+#include "app/window_indexes.h"
 #include "codegen/code_generator.h"
 #include "match/result_copy.h"
 #include "text/codepage.h"
 #include "ui/dialogs.h"
 
 namespace xlt::app {
-namespace {
-
-constexpr int kSourcePage = 1;   // of 高级选择夹_表达式匹配: "源文本"
-constexpr int kMessagePart = 1;  // of 状态条1
-
-}  // namespace
-
-void MainWindow::show_match_of_row(int row) {
-    const auto place = last_run_.match_place(row + 1);
-    // After an edit of the source the places of the run are no longer its matches.
-    if (!place || source_edits_ != last_run_source_edits_) {
-        return;
-    }
-    高级选择夹_表达式匹配.set_current_page(kSourcePage);
-    ui::select_characters(编辑框_源文本, place->first, place->second);
-}
 
 void MainWindow::copy_result_rows(bool selected_only) {
     const ui::ReportList& list = 超级列表框_匹配结果;

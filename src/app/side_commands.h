@@ -19,16 +19,6 @@ inline constexpr std::string_view kOnlineTutorial =
 inline constexpr std::string_view kFeedbackAddress =
     "https://xilitong.example.org/forum/feedback\\";
 
-// The tool bar's buttons by index; separators count.
-enum ToolBarButton : int {
-    kGeneratePageButton = 0,
-    kMatchPageButton = 1,
-    kCheckUpdateButton = 3,
-    kSponsorButton = 5,
-    kFeedbackButton = 6,
-    kSettingsButton = 8,
-};
-
 // The address the feedback command opens for what PeIH.ini holds.
 //
 // The stored address is a file anyone can edit, so it is not trusted: after turning

@@ -47,7 +47,7 @@ Text read_text(const fs::path& file) {
 }
 
 int write_files(const fs::path& folder, std::string_view source, std::string_view sample,
-                std::string_view expression, const std::vector<TargetRow>& targets) {
+                std::string_view expression, const std::vector<generator::TargetEntry>& targets) {
     int written = 0;
     written += files::write_file_atomic(folder / kSourceFile, source);
     written += files::write_file_atomic(folder / kSampleFile, sample);
@@ -61,9 +61,9 @@ int write_files(const fs::path& folder, std::string_view source, std::string_vie
 
 }  // namespace
 
-Text encode_target_records(const std::vector<TargetRow>& rows) {
+Text encode_target_records(const std::vector<generator::TargetEntry>& rows) {
     Text out;
-    for (const TargetRow& row : rows) {
+    for (const generator::TargetEntry& row : rows) {
         out += row.text;
         out += kFieldSeparator;
         out += row.attribute;
@@ -72,8 +72,8 @@ Text encode_target_records(const std::vector<TargetRow>& rows) {
     return out;
 }
 
-std::vector<TargetRow> decode_target_records(std::string_view records) {
-    std::vector<TargetRow> rows;
+std::vector<generator::TargetEntry> decode_target_records(std::string_view records) {
+    std::vector<generator::TargetEntry> rows;
     for (const Text& record : split_text(records, ItemSeparator)) {
         const std::size_t at = find_last_aligned(record, kFieldSeparator);
         if (at == std::string_view::npos) {

@@ -25,14 +25,11 @@ inline constexpr std::string_view ItemSeparator = "c9bda64807f70f6aa637915a0e32d
 // Separates a target's text from its attribute inside a stored record.
 inline constexpr std::string_view kFieldSeparator = "----";
 
-// One row of the target list: column 0 and column 1.
-using TargetRow = generator::TargetEntry;
-
 struct SavedState {
     Text source;      // 编辑框_源文本
     Text sample;      // 编辑框_待生成文本
     Text expression;  // 编辑框_表达式
-    std::vector<TargetRow> targets;
+    std::vector<generator::TargetEntry> targets;
 };
 
 // The same state as the window hands it over for writing: the texts shared with the
@@ -41,17 +38,17 @@ struct SharedState {
     std::shared_ptr<const Text> source;
     std::shared_ptr<const Text> sample;
     std::shared_ptr<const Text> expression;
-    std::vector<TargetRow> targets;
+    std::vector<generator::TargetEntry> targets;
 };
 
 // The stored form of the target list: for every row its text, "----", its attribute and
 // the item separator, with nothing between records.
-Text encode_target_records(const std::vector<TargetRow>& rows);
+Text encode_target_records(const std::vector<generator::TargetEntry>& rows);
 
 // The rows of a stored target list. A record is split at its last "----" (attribute
 // names never hold one, target texts may); a record without one is a text with an empty
 // attribute.
-std::vector<TargetRow> decode_target_records(std::string_view records);
+std::vector<generator::TargetEntry> decode_target_records(std::string_view records);
 
 // Reads what the files in `folder` hold; missing or unreadable files give empty texts
 // and no rows. The three texts come back byte for byte (up to a NUL byte, which a text

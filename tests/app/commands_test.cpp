@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/side_commands.h"
 #include "app/state_files.h"
+#include "app/window_indexes.h"
 #include "gui_support.h"
 #include "sys/files.h"
 #include "sys/ini.h"

@@ -21,9 +21,6 @@ namespace xlt::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using generator::CheckedGeneration;
-using generator::generate_checked;
-using generator::TargetEntry;
 
 const char* kSample = "<span class=num>128</span>";
 
@@ -88,7 +85,7 @@ TEST_F(GenerateWindowTest, ResultIsWhatTheGeneratorGives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         w().超级列表框_待取文本.delete_all_rows();
-        std::vector<TargetEntry> rows;
+        std::vector<generator::TargetEntry> rows;
         for (const auto& [text, attribute] : c.rows) {
             add_target(text, attribute);
             rows.push_back({G(text), G(attribute)});
@@ -100,8 +97,8 @@ TEST_F(GenerateWindowTest, ResultIsWhatTheGeneratorGives) {
         w().工具条1.set_pressed(0, true);
         click("按钮_生成表达式");
         w().wait_for_generation();
-        const CheckedGeneration expected =
-            generate_checked(G(c.sample), rows, c.submatch, G(c.source), {});
+        const generator::CheckedGeneration expected =
+            generator::generate_checked(G(c.sample), rows, c.submatch, G(c.source), {});
         EXPECT_EQ(w().编辑框_表达式.text(), expected.expression);
         EXPECT_EQ(w().状态条1.part_text(1), expected.status);
         EXPECT_EQ(w().高级选择夹_主.current_page(), 1);
@@ -175,9 +172,9 @@ TEST_F(GenerateWindowTest, InputsEditedDuringTheRunDropItsResult) {
             EXPECT_EQ(status(), "生成期间样本、待取文本或源文本有改动，结果未采用，请重新生成");
             EXPECT_EQ(w().高级选择夹_主.current_page(), 0);
         } else {
-            const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
+            const std::vector<generator::TargetEntry> rows = {{"128", G("整数型")}};
             EXPECT_EQ(w().编辑框_表达式.text(),
-                      generate_checked(kSample, rows, true, kSample, {}).expression);
+                      generator::generate_checked(kSample, rows, true, kSample, {}).expression);
             EXPECT_EQ(w().高级选择夹_主.current_page(), 1);
         }
     }

@@ -23,6 +23,7 @@
 
 #include "app/main_window.h"
 #include "app/side_commands.h"
+#include "app/window_indexes.h"
 #include "gui_support.h"
 #include "source/source_loading.h"
 #include "support/http_test_server.h"

@@ -28,7 +28,7 @@ const std::string kSep(ItemSeparator);
 struct DecodeCase {
     std::string name;
     std::string stored;
-    std::vector<TargetRow> rows;
+    std::vector<generator::TargetEntry> rows;
 };
 
 TEST(TargetRecordsTest, DecodeSplitsRecordsAtTheLastFieldSeparator) {
@@ -57,7 +57,7 @@ TEST(TargetRecordsTest, DecodeSplitsRecordsAtTheLastFieldSeparator) {
 TEST(TargetRecordsTest, EncodeEndsEveryRecordWithTheItemSeparator) {
     EXPECT_EQ(encode_target_records({}), "");
     EXPECT_EQ(encode_target_records({{"abc", G("通常方式")}}), "abc----" + G("通常方式") + kSep);
-    const std::vector<TargetRow> rows = {
+    const std::vector<generator::TargetEntry> rows = {
         {" lead", G("整数型")}, {"a----b", G("IP段+端口")}, {G("全角：１２３"), ""}};
     EXPECT_EQ(decode_target_records(encode_target_records(rows)), rows);
 }
@@ -195,7 +195,7 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 SharedState shared(const Text& source, const Text& sample, const Text& expression,
-                   std::vector<TargetRow> targets = {}) {
+                   std::vector<generator::TargetEntry> targets = {}) {
     return {std::make_shared<const Text>(source), std::make_shared<const Text>(sample),
             std::make_shared<const Text>(expression), std::move(targets)};
 }
@@ -239,7 +239,7 @@ TEST_F(StateFilesTest, WriterEndsWithTheNewestSave) {
         EXPECT_TRUE(back.source == last) << c.what;
         EXPECT_EQ(back.sample, G("样本") + n) << c.what;
         EXPECT_EQ(back.expression, n) << c.what;
-        EXPECT_EQ(back.targets, (std::vector<TargetRow>{{n, G("整数型")}})) << c.what;
+        EXPECT_EQ(back.targets, (std::vector<generator::TargetEntry>{{n, G("整数型")}})) << c.what;
         EXPECT_EQ(names_in(dir_),
                   (std::set<std::string>{kSourceFile, kSampleFile, kExpressionFile, kTargetsFile}))
             << c.what;
@@ -296,7 +296,7 @@ TEST_F(StateFilesTest, WindowSavesOffItsThreadAndEndsWithTheNewest) {
         const SavedState back = read_state(dir_);
         EXPECT_EQ(back.source, c.source) << c.what;
         EXPECT_EQ(back.expression, c.expression) << c.what;
-        EXPECT_EQ(back.targets, (std::vector<TargetRow>{{"t", G("通常方式")}})) << c.what;
+        EXPECT_EQ(back.targets, (std::vector<generator::TargetEntry>{{"t", G("通常方式")}})) << c.what;
         EXPECT_EQ(names_in(dir_), (std::set<std::string>{kSourceFile, kSampleFile, kExpressionFile,
                                                          kTargetsFile, kFeedbackFile}))
             << c.what;
