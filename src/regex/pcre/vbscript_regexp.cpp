@@ -211,9 +211,9 @@ struct RegExp::Compiled {
     // more steps than a plain call may take; compiled when one first does.
     std::u16string translated;
     std::uint32_t options = 0;
+    std::once_flag guarded_once;  // other threads running this pattern wait for the first
     std::unique_ptr<pcre2_code, CodeDeleter> guarded;
     bool guarded_jit = false;
-    bool guarded_tried = false;
 };
 
 std::u16string_view RegExpMatch::value() const {
@@ -403,8 +403,7 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     };
     // Compiles the guarded pattern when first needed; false when it does not compile.
     auto have_guarded = [&] {
-        if (!c->guarded_tried) {
-            c->guarded_tried = true;
+        std::call_once(c->guarded_once, [c] {
             std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
                 pcre2_compile_context_create(nullptr));
             pcre2_set_newline(compile_context.get(), PCRE2_NEWLINE_LF);
@@ -415,7 +414,7 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
                                            &code, &offset, compile_context.get()));
             c->guarded_jit =
                 c->guarded && pcre2_jit_compile(c->guarded.get(), PCRE2_JIT_COMPLETE) == 0;
-        }
+        });
         return c->guarded != nullptr;
     };
     while (start <= n) {
