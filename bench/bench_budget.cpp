@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::printf("page %.1f MB, deadline %.2f s\n", page.size() / 1e6, deadline);
     std::printf("%-22s %10s %10s  %s\n", "case", "deadline s", "failed s", "why");
     for (const Case& c : cases) {
-        xlt::RegexObject re;
+        xlt::match::RegexObject re;
         const auto start = std::chrono::steady_clock::now();
         const bool ok = re.create(xlt::codepage::utf8_to_gbk(c.pattern), *c.text, false, false,
                                   true, false, xlt::RunBudget::seconds(deadline));

@@ -67,7 +67,7 @@ struct MainWindow::MatchRun {
     const std::shared_ptr<const Text> source;
     match::MatchRunInput input;
     RunBudget budget{kMatchDeadline};
-    RegexObject regex;
+    match::RegexObject regex;
     // Written by the run's thread, read after it.
     match::MatchRunOutcome outcome;
     std::vector<std::uint32_t> places;  // of every match and group, for the shading

@@ -223,7 +223,7 @@ private:
     std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
     std::unique_ptr<ui::HoverTips> expression_tips_;
     // The last match run, for leading from a result row to its match.
-    RegexObject last_run_;
+    match::RegexObject last_run_;
     std::uint64_t last_run_source_edits_ = 0;  // source_edits_ when it started
     std::unique_ptr<ui::ListActions> result_actions_;
     std::unique_ptr<ui::MatchShading> source_shading_;

@@ -25,8 +25,8 @@ constexpr std::size_t kRecordSearchSteps = 40'000'000;
 constexpr std::size_t kLongestCandidate = 64 * 1024;
 
 // Every check runs the engine through here: the one place where a run's budget applies.
-bool run_engine(RegexObject& regex, const Text& pattern, const Text& text, bool case_sensitive,
-                bool multiline, bool global_search, const RunBudget& budget) {
+bool run_engine(match::RegexObject& regex, const Text& pattern, const Text& text,
+                bool case_sensitive, bool multiline, bool global_search, const RunBudget& budget) {
     return regex.create(pattern, text, case_sensitive, multiline, global_search, false, budget);
 }
 
@@ -200,8 +200,8 @@ private:
     Text target_fragment(const Target& target, bool last_in_line) const;
     std::pair<std::size_t, std::size_t> shared_ends(std::size_t k, std::string_view slot) const;
     Verdict check(const Text& expression);
-    bool check_sample(RegexObject& regex, const Text& expression);
-    std::vector<Span> locate(const RegexObject& regex, std::string_view text) const;
+    bool check_sample(match::RegexObject& regex, const Text& expression);
+    std::vector<Span> locate(const match::RegexObject& regex, std::string_view text) const;
 
     std::size_t slot_start(std::size_t k) const { return k == 0 ? 0 : skeleton_.tokens[k - 1].end; }
     std::size_t slot_end(std::size_t k) const {
@@ -402,7 +402,7 @@ Text Generation::render(Level level) const {
     return out;
 }
 
-std::vector<Span> Generation::locate(const RegexObject& regex, std::string_view text) const {
+std::vector<Span> Generation::locate(const match::RegexObject& regex, std::string_view text) const {
     // With no anchors and no look-ahead, a match starts at the first place at or after the
     // end of the previous one where its text stands: had the pattern matched earlier, the
     // engine would have reported that place.
@@ -422,7 +422,7 @@ std::vector<Span> Generation::locate(const RegexObject& regex, std::string_view 
     return spans;
 }
 
-bool Generation::check_sample(RegexObject& regex, const Text& expression) {
+bool Generation::check_sample(match::RegexObject& regex, const Text& expression) {
     if (!run_engine(regex, expression, Text(sample_), options_.case_sensitive, options_.multiline,
                     options_.global_search, budget_)) {
         return false;
@@ -456,7 +456,7 @@ bool Generation::check_sample(RegexObject& regex, const Text& expression) {
 
 Generation::Verdict Generation::check(const Text& expression) {
     Verdict verdict;
-    RegexObject regex;
+    match::RegexObject regex;
     verdict.a.ran = true;
     verdict.a.passed = check_sample(regex, expression);
     if (!verdict.a.passed || (occurrences_.empty() && other_records_ == 0)) {
@@ -527,7 +527,7 @@ bool kind_fits(const TargetEntry& row) {
     if (fragment.empty() || fragment == ".*?") {
         return true;
     }
-    RegexObject regex;
+    match::RegexObject regex;
     const RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
     return run_engine(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
            regex.match_count() == 1;

@@ -19,14 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "regex/regex_budget.h"
+#include "regex/regexp.h"
 #include "text/text.h"
 
-namespace xlt {
-
-class RegExp;
-class RegExpMatches;
-struct DirectMatches;
+namespace xlt::match {
 
 class RegexObject {
 public:
@@ -52,8 +48,10 @@ public:
     Text current_pattern() const;
 
     // The kept source with the pattern's matches replaced ($1..$99, $&, $`, $', $$);
-    // empty when the pattern is not valid or the run spent `budget`.
-    Text replace(const Text& replacement, const RunBudget& budget = RunBudget()) const;
+    // nullopt when the pattern is not valid or the run failed (spent `budget`, say),
+    // and `why` (when given) then says which.
+    std::optional<Text> replace(const Text& replacement, const RunBudget& budget = RunBudget(),
+                                RunError* why = nullptr) const;
 
     std::int32_t match_count() const { return count_; }
     // Text of match `match_index` (from 1); empty when out of range.
@@ -94,11 +92,23 @@ public:
     static constexpr std::uint32_t kNoPlace = 0xFFFFFFFF;
     std::vector<std::uint32_t> places() const;
 
+    // Where match `match_index` (from 1), or its group `sub_index` (from 1; 0 for the
+    // match itself), lies in the source, in bytes: for callers that check matches
+    // against the text they ran over, without searching it again. Nullopt when out of
+    // range or when the group took no part. When the general engine ran, the bytes are
+    // counted from the start of the source on each call; byte_spans gives them all in
+    // one pass.
+    std::optional<regex::Span> byte_span(std::int32_t match_index,
+                                         std::int32_t sub_index = 0) const;
+    // Every match's and group's byte span, laid out as places() lays out places (a group
+    // that took no part: offset kNoPlace, length 0).
+    std::vector<regex::Span> byte_spans() const;
+
 private:
     // Copies share the component and the collection and own their source text.
-    std::shared_ptr<RegExp> component_;
-    std::shared_ptr<const RegExpMatches> matches_;
-    std::shared_ptr<const DirectMatches> direct_;  // instead of matches_
+    std::shared_ptr<regex::RegExp> component_;
+    std::shared_ptr<const regex::RegExpMatches> matches_;
+    std::shared_ptr<const regex::ByteMatches> direct_;  // instead of matches_
     // Read once after each create: every read-back checks its indexes against them.
     std::int32_t count_ = 0;
     RunError error_ = RunError::none;
@@ -124,4 +134,4 @@ private:
     Text general_sub_match_text(std::int32_t match_index, std::int32_t sub_index) const;
 };
 
-}  // namespace xlt
+}  // namespace xlt::match

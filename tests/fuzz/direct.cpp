@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "regex/direct/gbk_matcher.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/direct/direct_matcher.h"
+#include "regex/regexp.h"
 #include "text/gbk_units.h"
 #include "text/text.h"
 
 namespace {
 
 using namespace xlt;
+using namespace xlt::regex;
+using direct::DirectMatcher;
 using fuzz::shown;
-using gbk::DirectMatcher;
 
 // The byte offsets where characters start, and the text's length; empty when the text
 // is not plain GBK (every character a single byte below 0x80 or a lead and trail pair),

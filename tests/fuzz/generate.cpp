@@ -11,12 +11,13 @@
 #include "fuzz_input.h"
 #include "generator/generate.h"
 #include "generator/target_list.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/regexp.h"
 #include "support/plain_generate.h"
 #include "text/gbk_units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace xlt;
+    using namespace xlt::regex;
     using fuzz::shown;
     const auto input = fuzz::flagged(data, size, 5);
     if (!input) {

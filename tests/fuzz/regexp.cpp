@@ -17,13 +17,14 @@
 
 #include "fuzz_input.h"
 #include "match/regex_object.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/regexp.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
 namespace {
 
 using namespace xlt;
+using namespace xlt::regex;
 using fuzz::shown;
 
 std::string story(std::string_view pattern, std::string_view subject, int combo) {
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool quotes = (flags & 8) != 0;
     const Text pattern_text(pattern_bytes.substr(0, pattern_bytes.find('\0')));
     const Text source(subject_bytes.substr(0, subject_bytes.find('\0')));
-    RegexObject object;
+    match::RegexObject object;
     const bool created =
         object.create(pattern_text, source, case_sensitive, multiline, global, quotes, budget);
     const std::string where = "RegexObject " + story(pattern_bytes, subject_bytes, 0) + " flags " +
@@ -185,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 where + ": group " + std::to_string(sub) + " of match " + std::to_string(index));
         }
     }
-    const Text replaced = object.replace("$&", budget);
+    const Text replaced = object.replace("$&", budget).value_or(Text());
     FUZZ_CHECK(budget.known_spent() || replaced == source,
                where + ": replacing with $& changed the text");
     return 0;

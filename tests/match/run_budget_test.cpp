@@ -12,7 +12,7 @@
 #include "match/regex_object.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::match {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -168,4 +168,4 @@ TEST(RunBudgetTest, SpentBudgetFailsEveryEngine) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::match

@@ -14,7 +14,7 @@
 #include "support/random_pattern.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::regex {
 namespace {
 
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
@@ -100,4 +100,4 @@ TEST(PcreJitDifferentialTest, TheJitFindsWhatTheInterpreterFinds) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "regex/vbscript_regexp.h"
+#include "regex/regexp.h"
 
-namespace xlt {
+namespace xlt::regex {
 namespace {
 
 TEST(RegExpThreadsTest, SharedObjectReachesTheGuardedCompileOnTwoThreads) {
@@ -38,4 +38,4 @@ TEST(RegExpThreadsTest, SharedObjectReachesTheGuardedCompileOnTwoThreads) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex
