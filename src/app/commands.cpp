@@ -66,7 +66,7 @@ struct MainWindow::MatchRun {
     const std::shared_ptr<const Text> pattern;
     const std::shared_ptr<const Text> source;
     match::MatchRunInput input;
-    RunBudget budget{kMatchDeadline};
+    regex::RunBudget budget{kMatchDeadline};
     match::RegexObject regex;
     // Written by the run's thread, read after it.
     match::MatchRunOutcome outcome;
@@ -150,8 +150,8 @@ void MainWindow::finish_match(const std::shared_ptr<MatchRun>& shared) {
     last_run_source_edits_ = run.source_edits;
     // A run stopped by its budget or the engine's limits says why, in the list that
     // stays empty; an invalid expression and no match stay silent.
-    if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
-        const Text reason = codepage::utf8_to_gbk(run_error_message(outcome.error));
+    if (outcome.error != regex::RunError::none && outcome.error != regex::RunError::syntax) {
+        const Text reason = codepage::utf8_to_gbk(regex::run_error_message(outcome.error));
         list.set_empty_text(reason);
         状态条1.set_part_tool_tip(kMessagePart, reason);
     }

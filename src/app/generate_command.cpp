@@ -43,7 +43,7 @@ struct MainWindow::GenerationRun {
     CheckOptions options;
     std::uint64_t source_edits = 0;  // of 编辑框_源文本 when it started
     // The generation and every check together: the checks' own limit, from the click on.
-    RunBudget budget = RunBudget::seconds(CheckOptions{}.time_limit_seconds);
+    regex::RunBudget budget = regex::RunBudget::seconds(CheckOptions{}.time_limit_seconds);
     bool silent = false;  // cancelled for another command, which writes the status bar
     // Written by the job's thread, read after it.
     CheckedGeneration result;

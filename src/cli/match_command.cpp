@@ -43,13 +43,14 @@ void declare_options(Command& command, MatchRequest& request) {
 void write_error(JsonWriter& json, const match::RegexObject& re, const Text& pattern,
                  const MatchRequest& request) {
     // A failed run without a reason of its own is still a failure, never "no match".
-    const RunError why = re.error() != RunError::none ? re.error() : RunError::limit;
-    const auto syntax = why == RunError::syntax
+    const regex::RunError why =
+        re.error() != regex::RunError::none ? re.error() : regex::RunError::limit;
+    const auto syntax = why == regex::RunError::syntax
                             ? match::syntax_error(pattern, request.case_sensitive,
                                                   request.multiline, request.quotes)
                             : std::nullopt;
     json.raw(", \"error\": {\"kind\": ");
-    json.string(run_error_kind(why));
+    json.string(regex::run_error_kind(why));
     if (syntax) {
         json.raw(", \"offset\": ");
         json.number(static_cast<long long>(syntax->offset));
@@ -57,7 +58,7 @@ void write_error(JsonWriter& json, const match::RegexObject& re, const Text& pat
         json.string(codepage::gbk_to_utf8(syntax->message));
     } else {
         json.raw(", \"message\": ");
-        json.string(run_error_message(why));
+        json.string(regex::run_error_message(why));
     }
     json.raw("}");
 }
@@ -156,7 +157,7 @@ int run_match(const Args& args, Streams& io) {
         match::RegexObject re;
         const bool ok = re.create(pattern, source, request.case_sensitive, request.multiline,
                                   !request.no_global, request.quotes,
-                                  RunBudget::seconds(request.timeout_seconds));
+                                  regex::RunBudget::seconds(request.timeout_seconds));
         const std::string out = report(ok, re, pattern, request);
         io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return ok ? 0 : 1;

@@ -41,17 +41,19 @@ void declare_options(Command& command, ReplaceRequest& request) {
 }
 
 // Why nothing was replaced, as one line.
-std::string failure_message(RunError why, const Text& pattern, const ReplaceRequest& request) {
-    if (why == RunError::timeout || why == RunError::cancelled || why == RunError::limit) {
-        return std::string("the run failed (") + run_error_kind(why) +
-               "): " + run_error_message(why);
+std::string failure_message(regex::RunError why, const Text& pattern,
+                            const ReplaceRequest& request) {
+    if (why == regex::RunError::timeout || why == regex::RunError::cancelled ||
+        why == regex::RunError::limit) {
+        return std::string("the run failed (") + regex::run_error_kind(why) +
+               "): " + regex::run_error_message(why);
     }
     if (const auto error = match::syntax_error(pattern, request.case_sensitive, request.multiline,
                                                request.quotes)) {
         return "the expression is not valid at character " + std::to_string(error->offset) + ": " +
                codepage::gbk_to_utf8(error->message);
     }
-    if (why == RunError::syntax) {
+    if (why == regex::RunError::syntax) {
         return "the expression is not valid";
     }
     return "the expression could not run over the source";
@@ -72,11 +74,11 @@ int run_replace(const Args& args, Streams& io) {
         const Text source =
             input_text({std::nullopt, request.source_file}, request.codepage, io.in);
 
-        const RunBudget budget = RunBudget::seconds(request.timeout_seconds);
+        const regex::RunBudget budget = regex::RunBudget::seconds(request.timeout_seconds);
         match::RegexObject re;
         re.create(pattern, source, request.case_sensitive, request.multiline, !request.no_global,
                   request.quotes, budget);
-        RunError why = RunError::none;
+        regex::RunError why = regex::RunError::none;
         const std::optional<Text> replaced = re.replace(replacement, budget, &why);
         if (!replaced) {
             io.err << "xilitong-cli replace: " << failure_message(why, pattern, request) << '\n';

@@ -26,7 +26,8 @@ constexpr std::size_t kLongestCandidate = 64 * 1024;
 
 // Every check runs the engine through here: the one place where a run's budget applies.
 bool run_engine(match::RegexObject& regex, const Text& pattern, const Text& text,
-                bool case_sensitive, bool multiline, bool global_search, const RunBudget& budget) {
+                bool case_sensitive, bool multiline, bool global_search,
+                const regex::RunBudget& budget) {
     return regex.create(pattern, text, case_sensitive, multiline, global_search, false, budget);
 }
 
@@ -176,7 +177,7 @@ const char* level_name(Level level) {
 class Generation {
 public:
     Generation(std::string_view sample, const std::vector<TargetEntry>& rows, bool submatch_mode,
-               std::string_view source, const CheckOptions& options, const RunBudget& budget)
+               std::string_view source, const CheckOptions& options, const regex::RunBudget& budget)
         : sample_(sample),
           rows_(rows),
           submatch_(submatch_mode),
@@ -213,7 +214,7 @@ private:
     bool submatch_;
     std::string_view source_;
     CheckOptions options_;
-    const RunBudget& budget_;  // of every check of this generation together
+    const regex::RunBudget& budget_;  // of every check of this generation together
 
     bool shaped_ = false;  // "通常方式" targets as their own shape, while rendering
     std::vector<Target> targets_;
@@ -528,7 +529,7 @@ bool kind_fits(const TargetEntry& row) {
         return true;
     }
     match::RegexObject regex;
-    const RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
+    const regex::RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
     return run_engine(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
            regex.match_count() == 1;
 }
@@ -712,7 +713,7 @@ CheckedGeneration Generation::run() {
     // A check cut short by the deadline proves nothing: the expression stands unverified,
     // and the status must not call that a success.
     result.checks_timed_out = !(result.records.ran && result.records.passed) &&
-                              budget_.stop_reason() == RunError::timeout;
+                              budget_.stop_reason() == regex::RunError::timeout;
     if (problem) {
         result.status = *problem;
     } else if (result.checks_timed_out) {
@@ -747,13 +748,13 @@ CheckedGeneration Generation::run() {
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
                                    const CheckOptions& options) {
-    const RunBudget budget = RunBudget::seconds(options.time_limit_seconds);
+    const regex::RunBudget budget = regex::RunBudget::seconds(options.time_limit_seconds);
     return generate_checked(sample, rows, submatch_mode, source, options, budget);
 }
 
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
-                                   const CheckOptions& options, const RunBudget& budget) {
+                                   const CheckOptions& options, const regex::RunBudget& budget) {
     return Generation(sample, rows, submatch_mode, source, options, budget).run();
 }
 

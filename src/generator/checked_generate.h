@@ -14,7 +14,9 @@
 
 namespace xlt {
 
+namespace regex {
 class RunBudget;
+}
 
 // The match page's options, as ticked when the checks run (the window's start state here).
 // The sample's check runs with them all; the source's checks list every match, as with
@@ -58,6 +60,6 @@ CheckedGeneration generate_checked(std::string_view sample, const std::vector<Ta
 // unfinished.
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
-                                   const CheckOptions& options, const RunBudget& budget);
+                                   const CheckOptions& options, const regex::RunBudget& budget);
 
 }  // namespace xlt

@@ -51,7 +51,7 @@ struct ByteCounter {
 
 bool RegexObject::create(const Text& pattern_text, const Text& source, bool case_sensitive,
                          bool multiline, bool global_search, bool quote_substitution,
-                         const RunBudget& budget) {
+                         const regex::RunBudget& budget) {
     const bool ignore_case = !case_sensitive;
     component_.reset();
     matches_.reset();
@@ -60,14 +60,14 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
     direct_offsets_ = nullptr;
     count_ = 0;
     groups_ = 0;
-    error_ = RunError::none;
+    error_ = regex::RunError::none;
     component_ = std::make_shared<RegExp>();
     component_->set_ignore_case(ignore_case);
     component_->set_multiline(multiline);
     component_->set_global(global_search);
     component_->set_pattern(pattern_as_read(pattern_text, quote_substitution));
     if (!component_->is_valid()) {
-        error_ = RunError::syntax;
+        error_ = regex::RunError::syntax;
         return false;  // an invalid pattern needs no copy of the source
     }
     regex::TextMatches found = component_->execute_text(source, budget, &error_);
@@ -92,11 +92,11 @@ Text RegexObject::current_pattern() const {
     return component_ ? to_text(component_->pattern()) : Text();
 }
 
-std::optional<Text> RegexObject::replace(const Text& replacement, const RunBudget& budget,
-                                         RunError* why) const {
+std::optional<Text> RegexObject::replace(const Text& replacement, const regex::RunBudget& budget,
+                                         regex::RunError* why) const {
     if (!matches_ && !direct_) {
         if (why) {
-            *why = error_ != RunError::none ? error_ : RunError::syntax;
+            *why = error_ != regex::RunError::none ? error_ : regex::RunError::syntax;
         }
         return std::nullopt;  // no valid pattern ran over the source
     }

@@ -39,10 +39,10 @@ public:
     // fails (false) and error() says why.
     bool create(const Text& pattern_text, const Text& source, bool case_sensitive = false,
                 bool multiline = true, bool global_search = true, bool quote_substitution = false,
-                const RunBudget& budget = RunBudget());
+                const regex::RunBudget& budget = regex::RunBudget());
 
     // Why the last create returned false (none after a create that succeeded).
-    RunError error() const { return error_; }
+    regex::RunError error() const { return error_; }
 
     // The pattern after quote substitution; empty before the first create.
     Text current_pattern() const;
@@ -50,8 +50,9 @@ public:
     // The kept source with the pattern's matches replaced ($1..$99, $&, $`, $', $$);
     // nullopt when the pattern is not valid or the run failed (spent `budget`, say),
     // and `why` (when given) then says which.
-    std::optional<Text> replace(const Text& replacement, const RunBudget& budget = RunBudget(),
-                                RunError* why = nullptr) const;
+    std::optional<Text> replace(const Text& replacement,
+                                const regex::RunBudget& budget = regex::RunBudget(),
+                                regex::RunError* why = nullptr) const;
 
     std::int32_t match_count() const { return count_; }
     // Text of match `match_index` (from 1); empty when out of range.
@@ -111,7 +112,7 @@ private:
     std::shared_ptr<const regex::ByteMatches> direct_;  // instead of matches_
     // Read once after each create: every read-back checks its indexes against them.
     std::int32_t count_ = 0;
-    RunError error_ = RunError::none;
+    regex::RunError error_ = regex::RunError::none;
     std::int32_t groups_ = 0;  // of the first match; 0 without a match
     // Of direct_, when it is there: its copy of the source (null for an empty source)
     // and its offsets (each match's start and end, then each group's; kUnsetOffset for

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string pattern = gbk::decode(pattern_bytes);
     const std::u16string subject = gbk::decode(subject_bytes);
 
-    const RunBudget budget(fuzz::kRunDeadline);
+    const regex::RunBudget budget(fuzz::kRunDeadline);
     std::shared_ptr<const RegExpMatches> collections[4][2];
     for (int combo = 0; combo < 4; ++combo) {
         const std::string where = story(pattern_bytes, subject_bytes, combo);

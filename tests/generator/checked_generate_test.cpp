@@ -279,7 +279,7 @@ TEST(RecordSearch, GivesUpWhenItsBudgetIsCancelled) {
         source += "<li>x</li>";
     }
     const skeleton::SampleSkeleton skeleton = skeleton::sample_skeleton(sample, {{4, 5}});
-    RunBudget budget;
+    regex::RunBudget budget;
     EXPECT_TRUE(
         skeleton::find_records(source, skeleton, sample, 100'000'000, false, &budget).complete);
     budget.cancel();
@@ -308,7 +308,7 @@ TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
     const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
     for (const int cancel_after_ms : {0, 300}) {
         SCOPED_TRACE(cancel_after_ms);
-        RunBudget budget(std::chrono::seconds(60));
+        regex::RunBudget budget(std::chrono::seconds(60));
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(cancel_after_ms));
             budget.cancel();

@@ -30,7 +30,7 @@ std::string render(const std::string& pattern, const std::string& source, Option
     RegexObject re;
     // A runaway run fails at its deadline; without one it would take minutes.
     if (!re.create(G(pattern), G(source), o.case_sensitive, o.multiline, o.global_search, o.quotes,
-                   RunBudget(std::chrono::milliseconds(500)))) {
+                   regex::RunBudget(std::chrono::milliseconds(500)))) {
         return "FAILED";
     }
     std::string out;

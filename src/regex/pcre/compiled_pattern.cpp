@@ -212,7 +212,7 @@ std::unique_ptr<CompiledPattern> CompiledPattern::compile(regexp::Translation& t
         return PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
                PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT |
                (ignore_case ? PCRE2_CASELESS : 0) |
-               (regexp::jit_may_miss_matches(translated) ? PCRE2_NO_START_OPTIMIZE : 0);
+               (jit_may_miss_matches(translated) ? PCRE2_NO_START_OPTIMIZE : 0);
     };
     auto c = std::make_unique<Code>();
     std::uint32_t options = options_for(t.pattern);
