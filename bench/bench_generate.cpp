@@ -24,8 +24,8 @@ namespace {
 
 using xlt::test::G;
 
-using xlt::TargetEntry;
 using xlt::Text;
+using xlt::generator::TargetEntry;
 
 // A shop's product list: a head, then table rows with dates, names, prices, stock and
 // telephone numbers, and now and then a paragraph of Chinese text. Values repeat often
@@ -106,7 +106,7 @@ int main() {
 
     Text expression;
     const double full =
-        best_ms(5, [&] { expression = xlt::generate_expression(page, kRows, true); });
+        best_ms(5, [&] { expression = xlt::generator::generate_expression(page, kRows, true); });
     std::printf("generate_expression, whole sample: %.1f ms (expression %zu bytes)\n", full,
                 expression.size());
 
@@ -115,7 +115,7 @@ int main() {
         const Text part = make_page(slice);
         Text fast, plain;
         const double fast_ms =
-            best_ms(3, [&] { fast = xlt::generate_expression(part, kRows, true); });
+            best_ms(3, [&] { fast = xlt::generator::generate_expression(part, kRows, true); });
         const double plain_ms =
             best_ms(1, [&] { plain = xlt::generate_expression_plain(part, kRows, true); });
         std::printf("%9zuK %12.1f %12.1f %7.0fx%s\n", part.size() >> 10, fast_ms, plain_ms,
@@ -139,9 +139,9 @@ int main() {
     };
     std::printf("\ncorpus cases where the checked expression is not exact:\n");
     for (const xlt::corpus::Case& c : xlt::corpus::build_corpus()) {
-        add(rules_figures, c, xlt::generate_expression(c.sample, c.rows, true));
-        const xlt::CheckedGeneration checked =
-            xlt::generate_checked(c.sample, c.rows, true, c.page, {});
+        add(rules_figures, c, xlt::generator::generate_expression(c.sample, c.rows, true));
+        const xlt::generator::CheckedGeneration checked =
+            xlt::generator::generate_checked(c.sample, c.rows, true, c.page, {});
         const xlt::corpus::Extraction e = add(checked_figures, c, checked.expression);
         if (!e.exact) {
             std::printf("  %-45s %zu of %zu right, %zu taken: %s\n", c.name.c_str(), e.correct,
@@ -163,11 +163,11 @@ int main() {
     const Text source = make_page(5 << 20);
     auto time_checked = [&](const char* what, const Text& sample,
                             const std::vector<TargetEntry>& rows) {
-        xlt::CheckedGeneration result;
-        const double checked_ms =
-            best_ms(3, [&] { result = xlt::generate_checked(sample, rows, true, source, {}); });
-        const double rules_ms =
-            best_ms(3, [&] { expression = xlt::generate_expression(sample, rows, true); });
+        xlt::generator::CheckedGeneration result;
+        const double checked_ms = best_ms(
+            3, [&] { result = xlt::generator::generate_checked(sample, rows, true, source, {}); });
+        const double rules_ms = best_ms(
+            3, [&] { expression = xlt::generator::generate_expression(sample, rows, true); });
         std::printf(
             "checked generation, %s against the 5 MB source: %.1f ms (rules alone %.3f "
             "ms); %zu records found, %zu matched; steps:",

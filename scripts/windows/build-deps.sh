@@ -130,11 +130,14 @@ curl() {
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_UNICODE=ON
 }
 
+# Debian's source leaves out the prebuilt redirection DLL; the programs link mimalloc
+# directly, so they need no redirection.
 mimalloc() {
     local dir
     dir=$(fetch mimalloc "$MIMALLOC_DEB_VERSION")
     cmake_build mimalloc "$dir" -DMI_BUILD_TESTS=OFF -DMI_BUILD_OBJECT=OFF \
-        -DMI_BUILD_STATIC=OFF -DMI_OVERRIDE=OFF
+        -DMI_BUILD_STATIC=OFF -DMI_OVERRIDE=OFF \
+        -DMI_WIN_REDIRECT=OFF
 }
 
 divsufsort() {

@@ -16,6 +16,10 @@
 
 namespace xlt::app {
 
+using generator::CheckedGeneration;
+using generator::CheckOptions;
+using generator::TargetEntry;
+
 namespace {
 
 constexpr int kExpressionPage = 1;  // of 高级选择夹_主
@@ -68,8 +72,8 @@ void MainWindow::generate_expression() {
     generation_busy_timer_.start(kBusyTickMs, true);
     generation_task_.start(
         [run] {
-            run->result = generate_checked(run->sample, run->rows, run->submatch, *run->source,
-                                           run->options, run->budget);
+            run->result = generator::generate_checked(run->sample, run->rows, run->submatch,
+                                                      *run->source, run->options, run->budget);
         },
         [this, run] { finish_generation(run); });
 }

@@ -26,7 +26,7 @@ inline constexpr std::string_view ItemSeparator = "c9bda64807f70f6aa637915a0e32d
 inline constexpr std::string_view kFieldSeparator = "----";
 
 // One row of the target list: column 0 and column 1.
-using TargetRow = TargetEntry;
+using TargetRow = generator::TargetEntry;
 
 struct SavedState {
     Text source;      // 编辑框_源文本

@@ -15,6 +15,13 @@
 #include "text/codepage.h"
 
 namespace xlt::cli {
+
+using generator::CheckedGeneration;
+using generator::CheckOptions;
+using generator::CheckOutcome;
+using generator::kAttributeKinds;
+using generator::TargetEntry;
+
 namespace {
 
 constexpr const char* kDescription =
@@ -212,7 +219,7 @@ int run_generate(const Args& args, Streams& io) {
         const Text source = input_text(request.source_file, request.codepage, io.in);
         request.checks.global_search = !request.no_global;
         const CheckedGeneration result =
-            generate_checked(sample, rows, !request.no_groups, source, request.checks);
+            generator::generate_checked(sample, rows, !request.no_groups, source, request.checks);
         if (request.json) {
             print_json(io.out, result, request.codepage);
         } else {

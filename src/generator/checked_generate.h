@@ -12,11 +12,11 @@
 #include "generator/target_list.h"
 #include "text/text.h"
 
-namespace xlt {
-
-namespace regex {
+namespace xlt::regex {
 class RunBudget;
 }
+
+namespace xlt::generator {
 
 // The match page's options, as ticked when the checks run (the window's start state here).
 // The sample's check runs with them all; the source's checks list every match, as with
@@ -62,4 +62,4 @@ CheckedGeneration generate_checked(std::string_view sample, const std::vector<Ta
                                    bool submatch_mode, std::string_view source,
                                    const CheckOptions& options, const regex::RunBudget& budget);
 
-}  // namespace xlt
+}  // namespace xlt::generator

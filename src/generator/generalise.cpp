@@ -5,9 +5,10 @@
 
 #include <boost/regex.hpp>
 
+#include "generator/literal.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 constexpr std::string_view kLazyGap = ".*?";
@@ -99,7 +100,7 @@ bool is_ascii_punctuation(std::string_view token) {
 // The token as a literal (see append_literal).
 Text literal(std::string_view token) {
     Text out;
-    append_literal(out, token);
+    append_literal(out, token, LiteralStyle::rules);
     return out;
 }
 
@@ -130,46 +131,6 @@ Text short_form(const std::vector<Text>& tokens) {
 }
 
 }  // namespace
-
-void append_literal(Text& out, std::string_view text) {
-    out.reserve(out.size() + text.size() + 1);
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = char_length(text, pos);
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        if (length == 1 && is_lead_byte(byte)) {
-            // Written as it is, the byte would take the next byte of the expression
-            // (often the backslash of an escape) as its trail byte.
-            out += kLoneLeadByte;
-        } else {
-            if (length == 1 && is_escaped_metachar(text[pos])) {
-                out += '\\';
-            }
-            out.append(text.substr(pos, length));
-        }
-        pos += length;
-    }
-}
-
-bool is_escaped_metachar(char c) {
-    switch (c) {
-        case '\\':
-        case '^':
-        case '$':
-        case '|':
-        case '?':
-        case '*':
-        case '+':
-        case '(':
-        case ')':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
 
 std::vector<Text> tokenise_piece(std::string_view piece) {
     std::string marked;
@@ -282,4 +243,4 @@ std::optional<Text> generalise_long_piece_by_ends(std::string_view piece) {
     return out;
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -11,7 +11,7 @@
 
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 // The characters of `piece`, in order, cut with Boost.Regex: every character other than a
 // half-width space is one token; every half-width space gives two empty tokens in its
@@ -21,8 +21,8 @@ std::vector<Text> tokenise_piece(std::string_view piece);
 // The fragment that stands for one token: "\d" for digits, "[a-z]" for lower-case
 // letters, "[\u4e00-\u9fa5]" for ideographs of U+4E00 to U+9FA5, "[A-Z]" for upper-case
 // letters, one space for the empty token. Any other token stands for itself, with a
-// backslash before each of \ ^ $ | ? * + ( ) [ ] { } so that it stays literal (a lone
-// lead byte as kLoneLeadByte).
+// backslash before each of \ ^ $ | ? * + ( ) [ ] { } so that it stays literal (see
+// literal.h).
 Text classify_token(std::string_view token);
 
 // The fragment for a whole piece. A piece of at most 5 bytes, or one that yields fewer
@@ -38,16 +38,4 @@ Text generalise_piece(std::string_view piece, int& blank_count);
 // the whole. Empty when the piece is too short or has no such places to cut.
 std::optional<Text> generalise_long_piece_by_ends(std::string_view piece);
 
-// What a lead byte that starts no character (one before a byte that can't follow it, or
-// at the end) becomes in an expression: the character the decoder reads it as.
-inline constexpr std::string_view kLoneLeadByte = "\\uFFFD";
-
-// Appends `text` to `out` as literal characters (characters as text.h cuts them): a
-// backslash before each special character, and a lone lead byte as kLoneLeadByte.
-void append_literal(Text& out, std::string_view text);
-
-// Whether `c` is one of the characters that are special in an expression and must be
-// written with a backslash to stand for themselves ("." is left as it is).
-bool is_escaped_metachar(char c);
-
-}  // namespace xlt
+}  // namespace xlt::generator

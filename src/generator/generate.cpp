@@ -7,9 +7,10 @@
 
 #include "generator/generalise.h"
 #include "generator/generate_steps.h"
+#include "generator/literal.h"
 #include "generator/substring_index.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 // The bytes of the sample that no replacement has taken yet, as disjoint regions, with the
@@ -115,7 +116,7 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
 
     // Mark the targets, row by row; each marker remembers its row through its text.
     for (const TargetEntry& row : rows) {
-        texts.push_back(generation::marker_fragment(row, submatch_mode));
+        texts.push_back(marker_fragment(row, submatch_mode));
         replace_untouched(row.text, texts.size() - 1);
     }
 
@@ -165,7 +166,7 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
     expression.reserve(sample.size() * 2);
     // An untouched stretch is one region, whose characters count from its start.
     auto write_untouched = [&](std::size_t from, std::size_t to) {
-        append_literal(expression, sample.substr(from, to - from));
+        append_literal(expression, sample.substr(from, to - from), LiteralStyle::rules);
     };
     std::size_t written = 0;
     for (const Replacement& r : replacements) {
@@ -174,7 +175,7 @@ Text generate_expression(std::string_view sample, const std::vector<TargetEntry>
         written = r.start + r.length;
     }
     write_untouched(written, sample.size());
-    return generation::finish_expression(std::move(expression));
+    return finish_expression(std::move(expression));
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -8,7 +8,7 @@
 #include "generator/target_list.h"
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 // Every occurrence of each row's target (rows in order) becomes a marker for that row; the
 // text left between the markers is cut into pieces, and every occurrence of each piece
@@ -20,4 +20,4 @@ namespace xlt {
 Text generate_expression(std::string_view sample, const std::vector<TargetEntry>& rows,
                          bool submatch_mode);
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -1,6 +1,6 @@
 #include "generator/generate_steps.h"
 
-namespace xlt::generation {
+namespace xlt::generator {
 
 Text marker_fragment(const TargetEntry& row, bool submatch_mode) {
     const Text fragment = fragment_for_attribute(row.attribute);
@@ -15,4 +15,4 @@ Text finish_expression(Text expression) {
     return replace_all(expression, "\r\n", "\\s+");
 }
 
-}  // namespace xlt::generation
+}  // namespace xlt::generator

@@ -7,7 +7,7 @@
 #include "generator/target_list.h"
 #include "text/text.h"
 
-namespace xlt::generation {
+namespace xlt::generator {
 
 // What a marker of `row` becomes: the row's attribute fragment, in parentheses in
 // sub-match mode (so an unknown attribute gives "" or "()").
@@ -17,4 +17,4 @@ Text marker_fragment(const TargetEntry& row, bool submatch_mode);
 // CR LF pair replaced by "\s+".
 Text finish_expression(Text expression);
 
-}  // namespace xlt::generation
+}  // namespace xlt::generator

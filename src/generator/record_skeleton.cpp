@@ -5,7 +5,7 @@
 
 #include "regex/regex_budget.h"
 
-namespace xlt::skeleton {
+namespace xlt::generator {
 namespace {
 
 bool is_space(char c) {
@@ -480,4 +480,4 @@ std::string_view record_slot(std::string_view source, const RecordSearch& search
     return source.substr(from, to - from);
 }
 
-}  // namespace xlt::skeleton
+}  // namespace xlt::generator

@@ -15,7 +15,7 @@ namespace xlt::regex {
 class RunBudget;
 }
 
-namespace xlt::skeleton {
+namespace xlt::generator {
 
 // Markup when the text holds a tag; otherwise plain text, whose skeleton is its
 // punctuation and line structure.
@@ -94,4 +94,4 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
 std::string_view record_slot(std::string_view source, const RecordSearch& search,
                              const Record& record, std::size_t i);
 
-}  // namespace xlt::skeleton
+}  // namespace xlt::generator

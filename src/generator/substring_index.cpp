@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace xlt {
+namespace xlt::generator {
 
 // libdivsufsort builds the array. It replaced an induced sort (SA-IS) of our own: on GBK
 // pages it gives the same array in about the same time up to 100 KB (0.25 ms at 10 KB)
@@ -51,4 +51,4 @@ std::vector<std::size_t> SubstringIndex::occurrences(std::string_view needle) co
     return found;
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlt {
+namespace xlt::generator {
 
 // The starts of the suffixes of `text` in increasing order of their bytes, compared as
 // unsigned values (a suffix that is a prefix of another comes first).
@@ -27,4 +27,4 @@ private:
     std::vector<std::int32_t> suffixes_;
 };
 
-}  // namespace xlt
+}  // namespace xlt::generator

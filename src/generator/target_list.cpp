@@ -1,6 +1,6 @@
 #include "generator/target_list.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 Text fragment_for_attribute(std::string_view attribute) {
     for (const AttributeKind& kind : kAttributeKinds) {
@@ -11,4 +11,4 @@ Text fragment_for_attribute(std::string_view attribute) {
     return {};
 }
 
-}  // namespace xlt
+}  // namespace xlt::generator

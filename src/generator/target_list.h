@@ -8,7 +8,7 @@
 
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::generator {
 
 // One row of the target list: the text to capture, exactly as typed, and the name of its
 // attribute kind. A row restored from the state file may hold any text in either field.
@@ -37,4 +37,4 @@ inline constexpr std::array<AttributeKind, 6> kAttributeKinds = {{
 // trimming, case-sensitive), or the empty text when no name does.
 Text fragment_for_attribute(std::string_view attribute);
 
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -30,7 +30,8 @@ std::u16string pattern_as_read(const Text& pattern, bool quote_substitution) {
 std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive, bool multiline,
                                         bool quote_substitution) {
     const WrittenPattern w = written_pattern(pattern, quote_substitution);
-    const regexp::Translation t = regexp::translate(w.units, !case_sensitive, multiline);
+    const regex::syntax::Translation t =
+        regex::syntax::translate(w.units, !case_sensitive, multiline);
     if (t.ok) {
         return std::nullopt;
     }

@@ -10,29 +10,29 @@
 namespace xlt::match {
 namespace {
 
-using Kind = regexp::Construct::Kind;
+using Kind = regex::syntax::Construct::Kind;
 
 std::string utf8(std::u16string_view units) {
     return codepage::from_utf16(units, codepage::kUtf8);
 }
 
 // "一个或多个", or with `times` "一次或多次"; empty without a quantifier.
-std::string count_phrase(const regexp::Construct& c, bool times = false) {
+std::string count_phrase(const regex::syntax::Construct& c, bool times = false) {
     if (!c.quantified) {
         return {};
     }
     const std::string one = times ? "次" : "个";
     const std::string n = std::to_string(c.min);
-    if (c.min == 0 && c.max == regexp::kUnbounded) {
+    if (c.min == 0 && c.max == regex::syntax::kUnbounded) {
         return "零" + one + "或多" + one;
     }
-    if (c.min == 1 && c.max == regexp::kUnbounded) {
+    if (c.min == 1 && c.max == regex::syntax::kUnbounded) {
         return "一" + one + "或多" + one;
     }
     if (c.min == 0 && c.max == 1) {
         return "零" + one + "或一" + one;
     }
-    if (c.max == regexp::kUnbounded) {
+    if (c.max == regex::syntax::kUnbounded) {
         return "至少 " + n + " " + one;
     }
     if (c.min == c.max) {
@@ -41,7 +41,7 @@ std::string count_phrase(const regexp::Construct& c, bool times = false) {
     return n + " 到 " + std::to_string(c.max) + " " + one;
 }
 
-std::string lazy_phrase(const regexp::Construct& c) {
+std::string lazy_phrase(const regex::syntax::Construct& c) {
     return c.quantified && c.lazy ? "，尽量少" : "";
 }
 
@@ -85,12 +85,13 @@ std::string class_escape_noun(char16_t c) {
     }
 }
 
-bool every_unit(const regexp::RangeList& set) {
+bool every_unit(const regex::syntax::RangeList& set) {
     return set.size() == 1 && set[0].first == 0 && set[0].second >= 0xFFFF;
 }
 
 // What an atom matches, with its count.
-std::string atom_text(const regexp::Construct& c, std::u16string_view source, bool ignore_case) {
+std::string atom_text(const regex::syntax::Construct& c, std::u16string_view source,
+                      bool ignore_case) {
     const std::u16string_view atom = source.substr(c.start, c.quantifier_at - c.start);
     std::string noun;
     switch (c.kind) {
@@ -103,7 +104,7 @@ std::string atom_text(const regexp::Construct& c, std::u16string_view source, bo
         case Kind::char_class:
             if (every_unit(c.set)) {
                 // "任意" already says how many under a star.
-                if (c.quantified && c.min == 0 && c.max == regexp::kUnbounded) {
+                if (c.quantified && c.min == 0 && c.max == regex::syntax::kUnbounded) {
                     return "任意字符（含换行）";
                 }
                 noun = "任意字符（含换行）";
@@ -132,7 +133,7 @@ std::string atom_text(const regexp::Construct& c, std::u16string_view source, bo
     return count_phrase(c) + noun;
 }
 
-std::string group_text(const regexp::Construct& c) {
+std::string group_text(const regex::syntax::Construct& c) {
     std::string text;
     switch (c.kind) {
         case Kind::capture:
@@ -179,7 +180,8 @@ std::string assertion_text(Kind kind) {
 std::vector<ExplainedPart> explain_expression(const Text& pattern, bool case_sensitive,
                                               bool multiline, bool quote_substitution) {
     const WrittenPattern written = written_pattern(pattern, quote_substitution);
-    const regexp::Translation t = regexp::translate(written.units, !case_sensitive, multiline);
+    const regex::syntax::Translation t =
+        regex::syntax::translate(written.units, !case_sensitive, multiline);
     std::vector<ExplainedPart> parts;
     if (!t.ok) {
         return parts;
@@ -190,7 +192,7 @@ std::vector<ExplainedPart> explain_expression(const Text& pattern, bool case_sen
         const std::size_t start = written.at(from);
         return utf8(std::u16string_view(written.written).substr(start, written.at(to) - start));
     };
-    for (const regexp::Construct& c : t.constructs) {
+    for (const regex::syntax::Construct& c : t.constructs) {
         std::string shown;
         std::string text;
         switch (c.kind) {

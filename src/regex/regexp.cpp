@@ -139,7 +139,7 @@ const RegExp::Compiled* RegExp::compiled() const {
     }
     compiled_ = std::make_unique<Compiled>();
     Compiled& c = *compiled_;
-    regexp::Translation t = regexp::translate(pattern_, ignore_case_, multiline_);
+    syntax::Translation t = syntax::translate(pattern_, ignore_case_, multiline_);
     if (!t.ok) {
         c.error = t.error;
         return compiled_.get();

@@ -96,8 +96,4 @@ void Application::close_windows_on_signals() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-void Application::process_events() {
-    QApplication::processEvents();
-}
-
 }  // namespace xlt::ui

@@ -20,9 +20,6 @@ public:
     // stopped from a terminal or a session manager still saves its state.
     void close_windows_on_signals();
 
-    // Handles the events waiting now, without blocking.
-    static void process_events();
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -368,9 +368,6 @@ void ComboBox::set_selected_index(int index) {
 int ComboBox::item_count() const {
     return static_cast<QComboBox*>(widget())->count();
 }
-Text ComboBox::item_text(int index) const {
-    return to_text(static_cast<QComboBox*>(widget())->itemText(index));
-}
 
 // --- TreeView --------------------------------------------------------------------------
 
@@ -535,10 +532,6 @@ Text ToolBar::caption(int index) const {
 
 Text ToolBar::tool_tip(int index) const {
     return index >= 0 && index < button_count() ? entries_[index]->tool_tip : Text();
-}
-
-bool ToolBar::is_separator(int index) const {
-    return index >= 0 && index < button_count() && entries_[index]->separator;
 }
 
 void ToolBar::click(int index) {

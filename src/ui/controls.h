@@ -202,7 +202,6 @@ public:
     Text selected_text() const;  // empty when none
     void set_selected_index(int index);
     int item_count() const;
-    Text item_text(int index) const;
 };
 
 class TreeView : public Control {
@@ -317,7 +316,6 @@ public:
     void set_pressed(int index, bool pressed);
     Text caption(int index) const;
     Text tool_tip(int index) const;
-    bool is_separator(int index) const;
     void click(int index);
 
     std::function<void(int index)> on_click;

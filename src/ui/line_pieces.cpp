@@ -124,14 +124,6 @@ void mark_continuing(QTextDocument* document, const std::vector<int>& continuing
 
 }  // namespace
 
-void set_plain_text(QTextDocument* document, const QString& text) {
-    std::vector<int> continuing;
-    const QString cut = cut_into_pieces(text, continuing);
-    document->setPlainText(cut);
-    document->setProperty(kHasPieces, !continuing.empty());
-    mark_continuing(document, continuing);
-}
-
 bool fill_plain_text(QTextDocument* document, const QString& text,
                      const std::function<bool()>& go_on) {
     constexpr qsizetype kSlice = 1 << 18;

@@ -25,10 +25,9 @@ bool continues_line(const QTextBlock& block);
 // Whether the document may hold such blocks (false: every block is a line).
 bool has_pieces(const QTextDocument* document);
 
-// Replaces the text (line breaks LF) of a document with no undo history.
-void set_plain_text(QTextDocument* document, const QString& text);
-// Fills an empty document the same way, a slice of lines at a time, asking `go_on`
-// before each; false (the document partly filled) when it said no.
+// Fills an empty document with the text (line breaks LF), without undo history, a slice
+// of lines at a time, asking `go_on` before each; false (the document partly filled) when
+// it said no.
 bool fill_plain_text(QTextDocument* document, const QString& text,
                      const std::function<bool()>& go_on);
 // Inserts text at the cursor (replacing its selection) as one undoable edit; CR LF, CR

@@ -21,6 +21,9 @@ namespace xlt::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using generator::CheckedGeneration;
+using generator::generate_checked;
+using generator::TargetEntry;
 
 const char* kSample = "<span class=num>128</span>";
 

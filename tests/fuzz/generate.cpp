@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace xlt;
-    using namespace xlt::regex;
+    using namespace xlt::generator;
     using fuzz::shown;
     const auto input = fuzz::flagged(data, size, 5);
     if (!input) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text plain = generate_expression_plain(sample, rows, submatch);
     FUZZ_CHECK(expression == plain,
                where + "\n  indexed: " + shown(expression) + "\n  plain:   " + shown(plain));
-    RegExp re;
+    regex::RegExp re;
     re.set_pattern(gbk::decode(expression));
     FUZZ_CHECK(re.is_valid(),
                where + "\n  expression " + shown(expression) + " does not compile: " + re.error());

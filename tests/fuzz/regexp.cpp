@@ -153,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     match::RegexObject object;
     const bool created =
         object.create(pattern_text, source, case_sensitive, multiline, global, quotes, budget);
-    const std::string where = "RegexObject " + story(pattern_bytes, subject_bytes, 0) + " flags " +
-                              std::to_string(flags & 15);
+    const std::string where = "match::RegexObject " + story(pattern_bytes, subject_bytes, 0) +
+                              " flags " + std::to_string(flags & 15);
     FUZZ_CHECK(object.match_count() >= 0 && object.sub_match_count() >= 0, where + ": counts");
     if (!created) {
         FUZZ_CHECK(object.match_count() == 0, where + ": matches without a run");

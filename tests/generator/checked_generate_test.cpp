@@ -12,7 +12,7 @@
 #include "support/gbk.h"
 #include "support/generate_corpus.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 using test::G;
@@ -262,12 +262,11 @@ TEST(RecordSearch, GivesUpWhenTheWorkRunsOverItsLimit) {
     for (int i = 0; i < 1000; ++i) {
         source += "<li>x</li>";
     }
-    const skeleton::SampleSkeleton skeleton = skeleton::sample_skeleton(sample, {{4, 5}});
-    const skeleton::RecordSearch full =
-        skeleton::find_records(source, skeleton, sample, 1'000'000, false);
+    const SampleSkeleton skeleton = sample_skeleton(sample, {{4, 5}});
+    const RecordSearch full = find_records(source, skeleton, sample, 1'000'000, false);
     EXPECT_TRUE(full.complete);
     EXPECT_EQ(full.records.size(), 1000u);
-    const skeleton::RecordSearch cut = skeleton::find_records(source, skeleton, sample, 100, false);
+    const RecordSearch cut = find_records(source, skeleton, sample, 100, false);
     EXPECT_FALSE(cut.complete);
     EXPECT_TRUE(cut.records.empty());
 }
@@ -278,13 +277,11 @@ TEST(RecordSearch, GivesUpWhenItsBudgetIsCancelled) {
     for (int i = 0; i < 50000; ++i) {
         source += "<li>x</li>";
     }
-    const skeleton::SampleSkeleton skeleton = skeleton::sample_skeleton(sample, {{4, 5}});
+    const SampleSkeleton skeleton = sample_skeleton(sample, {{4, 5}});
     regex::RunBudget budget;
-    EXPECT_TRUE(
-        skeleton::find_records(source, skeleton, sample, 100'000'000, false, &budget).complete);
+    EXPECT_TRUE(find_records(source, skeleton, sample, 100'000'000, false, &budget).complete);
     budget.cancel();
-    const skeleton::RecordSearch cut =
-        skeleton::find_records(source, skeleton, sample, 100'000'000, false, &budget);
+    const RecordSearch cut = find_records(source, skeleton, sample, 100'000'000, false, &budget);
     EXPECT_FALSE(cut.complete);
     EXPECT_TRUE(cut.records.empty());
 }
@@ -343,4 +340,4 @@ TEST(CheckedGeneration, ChecksCutShortByTheDeadlineAreNotASuccess) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::generator

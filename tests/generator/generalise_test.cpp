@@ -9,7 +9,7 @@
 
 #include "support/gbk.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 using test::G;
@@ -206,4 +206,4 @@ TEST(GeneralisePiece, ByTheEndsOnlyAgreesWithTheWholePiece) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -13,7 +13,7 @@
 #include "support/printing.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 using test::G;
@@ -208,4 +208,4 @@ TEST(GenerateExpression, AgreesWithThePlainRescanningGeneration) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::generator

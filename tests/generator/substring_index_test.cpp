@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 // Suffixes sorted by comparing them directly, unsigned byte by byte.
@@ -61,4 +61,4 @@ TEST(SubstringIndex, EmptyAndOverlongNeedlesOccurNowhere) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::generator

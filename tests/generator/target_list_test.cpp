@@ -7,7 +7,7 @@
 
 #include "support/gbk.h"
 
-namespace xlt {
+namespace xlt::generator {
 namespace {
 
 using test::G;
@@ -34,4 +34,4 @@ TEST(FragmentForAttribute, NamesTheSixKindsExactly) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::generator

@@ -62,11 +62,11 @@ TEST(GeneratedExpressionTest, MatchesItsOwnSampleAndCapturesTheTargetsInOrder) {
         {"价格：12元，运费：12元", {{"12", kInteger}}},  // one target, two occurrences
     };
     for (const Sample& s : samples) {
-        std::vector<TargetEntry> rows;
+        std::vector<generator::TargetEntry> rows;
         for (const auto& [target, kind] : s.rows) {
-            rows.push_back({G(target), Text(kAttributeKinds[kind].name)});
+            rows.push_back({G(target), Text(generator::kAttributeKinds[kind].name)});
         }
-        const Text expression = generate_expression(G(s.text), rows, true);
+        const Text expression = generator::generate_expression(G(s.text), rows, true);
         SCOPED_TRACE("sample: " + s.text + "\nexpression: " + U(expression));
 
         // The match run's options as the window opens: ignore-case, not multi-line,

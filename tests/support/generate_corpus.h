@@ -20,10 +20,10 @@ using xlt::test::G;
 
 struct Case {
     std::string name;
-    Text page;                               // GBK, CR LF
-    Text sample;                             // one record of the page
-    std::vector<TargetEntry> rows;           // in the order they stand in the sample
-    std::vector<std::vector<Text>> records;  // every record's true fields, in page order
+    Text page;                                 // GBK, CR LF
+    Text sample;                               // one record of the page
+    std::vector<generator::TargetEntry> rows;  // in the order they stand in the sample
+    std::vector<std::vector<Text>> records;    // every record's true fields, in page order
 };
 
 using Fields = std::vector<std::string>;  // UTF-8

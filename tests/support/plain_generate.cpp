@@ -2,6 +2,7 @@
 
 #include "generator/generalise.h"
 #include "generator/generate_steps.h"
+#include "generator/literal.h"
 
 namespace xlt {
 namespace {
@@ -43,15 +44,16 @@ std::vector<Segment> replace_in_untouched(const std::vector<Segment>& segments,
 
 }  // namespace
 
-Text generate_expression_plain(std::string_view sample, const std::vector<TargetEntry>& rows,
+Text generate_expression_plain(std::string_view sample,
+                               const std::vector<generator::TargetEntry>& rows,
                                bool submatch_mode) {
     std::vector<Segment> segments;
     if (!sample.empty()) {
         segments.push_back({true, Text(sample), false});
     }
-    for (const TargetEntry& row : rows) {
+    for (const generator::TargetEntry& row : rows) {
         segments = replace_in_untouched(segments, row.text,
-                                        generation::marker_fragment(row, submatch_mode), true);
+                                        generator::marker_fragment(row, submatch_mode), true);
     }
 
     std::vector<Text> pieces;
@@ -70,7 +72,7 @@ Text generate_expression_plain(std::string_view sample, const std::vector<Target
 
     int blank_count = 0;
     for (const Text& piece : pieces) {
-        const Text fragment = generalise_piece(piece, blank_count);
+        const Text fragment = generator::generalise_piece(piece, blank_count);
         segments = replace_in_untouched(segments, piece, fragment, false);
     }
 
@@ -80,9 +82,9 @@ Text generate_expression_plain(std::string_view sample, const std::vector<Target
             expression += segment.text;
             continue;
         }
-        append_literal(expression, segment.text);
+        generator::append_literal(expression, segment.text, generator::LiteralStyle::rules);
     }
-    return generation::finish_expression(std::move(expression));
+    return generator::finish_expression(std::move(expression));
 }
 
 }  // namespace xlt

@@ -12,7 +12,7 @@
 
 namespace xlt {
 
-Text generate_expression_plain(std::string_view sample, const std::vector<TargetEntry>& rows,
-                               bool submatch_mode);
+Text generate_expression_plain(std::string_view sample,
+                               const std::vector<generator::TargetEntry>& rows, bool submatch_mode);
 
 }  // namespace xlt

@@ -371,7 +371,7 @@ inline bool Search::match(std::uint32_t pc, std::size_t p) {
 
 [[gnu::always_inline]] inline std::size_t Search::run_end(const Step& st, const CharSet& c,
                                                           std::size_t q) {
-    if (st.max == regexp::kUnbounded) {
+    if (st.max == regex::syntax::kUnbounded) {
         return end_of_run(c, st.end, q, size_);
     }
     std::size_t r = q;

@@ -10,7 +10,7 @@ namespace xlt::regex::direct {
 DirectMatcher::DirectMatcher(std::unique_ptr<Program> program) : program_(std::move(program)) {}
 DirectMatcher::~DirectMatcher() = default;
 
-std::unique_ptr<DirectMatcher> DirectMatcher::build(const regexp::SimpleNode& tree,
+std::unique_ptr<DirectMatcher> DirectMatcher::build(const syntax::SimpleNode& tree,
                                                     std::uint32_t groups) {
     if (!pair_tables().complete) {
         return nullptr;

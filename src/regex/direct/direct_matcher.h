@@ -30,7 +30,7 @@ enum class VectorLevel { widest, avx512, avx2, baseline };
 class DirectMatcher {
 public:
     // Null when the tree holds something this engine does not run.
-    static std::unique_ptr<DirectMatcher> build(const regexp::SimpleNode& tree,
+    static std::unique_ptr<DirectMatcher> build(const regex::syntax::SimpleNode& tree,
                                                 std::uint32_t groups);
     ~DirectMatcher();
 

@@ -32,11 +32,11 @@ const PairTables& pair_tables() {
 
 CharSet::CharSet(const RangeList& set) {
     for (unsigned c = 0; c < 0x80; ++c) {
-        ascii[c] = regexp::contains(set, c);
+        ascii[c] = syntax::contains(set, c);
         (ascii[c] ? first : first_of_other).set(c);
     }
     RangeList high_part;
-    for (const regexp::Range& r : set) {
+    for (const syntax::Range& r : set) {
         if (r.second >= 0x80) {
             high_part.emplace_back(std::max<char32_t>(r.first, 0x80), r.second);
         }
@@ -59,7 +59,7 @@ CharSet::CharSet(const RangeList& set) {
     pair_bits.assign(gbk::kPairCount / 64, 0);
     const auto& by_unit = pair_tables().by_unit;
     std::size_t members = 0;
-    for (const regexp::Range& r : high_part) {
+    for (const syntax::Range& r : high_part) {
         auto it =
             std::lower_bound(by_unit.begin(), by_unit.end(),
                              std::pair<char16_t, std::uint16_t>{
@@ -592,7 +592,7 @@ void DirectMatcher::Program::plan_scans() {
             follows.push_back(first[pc + 1].bytes);
             s.possessive = (sets[s.set].first & first[pc + 1].bytes).none();
         }
-        if (s.op != Step::Op::set || s.max != regexp::kUnbounded) {
+        if (s.op != Step::Op::set || s.max != syntax::kUnbounded) {
             continue;
         }
         const CharSet& c = sets[s.set];

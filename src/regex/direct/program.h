@@ -16,8 +16,8 @@
 
 namespace xlt::regex::direct {
 
-using regexp::RangeList;
-using regexp::SimpleNode;
+using regex::syntax::RangeList;
+using regex::syntax::SimpleNode;
 using BytePair = std::pair<unsigned char, unsigned char>;
 
 // Longer programs are left to the general engine: matching recurses once per step.

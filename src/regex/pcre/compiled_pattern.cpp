@@ -110,7 +110,7 @@ int check_repeat(pcre2_callout_block* block, void* data) {
             }
         }
         const std::vector<std::uint32_t> copies(slots.begin() + 1, slots.end());
-        const std::uint32_t latest = regexp::latest_copy(copies, [&](std::uint32_t g) {
+        const std::uint32_t latest = syntax::latest_copy(copies, [&](std::uint32_t g) {
             return copy_at(block->offset_vector, block->capture_top, g);
         });
         return latest == slots.front() ? 0 : 1;
@@ -200,7 +200,7 @@ struct CompiledPattern::Code {
 CompiledPattern::CompiledPattern(std::unique_ptr<Code> code) : code_(std::move(code)) {}
 CompiledPattern::~CompiledPattern() = default;
 
-std::unique_ptr<CompiledPattern> CompiledPattern::compile(regexp::Translation& t,
+std::unique_ptr<CompiledPattern> CompiledPattern::compile(syntax::Translation& t,
                                                           std::u16string_view pattern,
                                                           bool ignore_case, bool multiline,
                                                           std::string& error) {
@@ -222,7 +222,7 @@ std::unique_ptr<CompiledPattern> CompiledPattern::compile(regexp::Translation& t
                                 options, &code, &offset, context.get()));
     if (!c->code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
         // Repeats that fit one by one but not together: all of them as loops.
-        t = regexp::translate(pattern, ignore_case, multiline, regexp::kSmallCopyLimit);
+        t = syntax::translate(pattern, ignore_case, multiline, syntax::kSmallCopyLimit);
         options = options_for(t.pattern);
         c->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()),
                                     t.pattern.size(), options, &code, &offset, context.get()));
@@ -303,7 +303,7 @@ RunError CompiledPattern::run(std::u16string_view subject, bool global,
     if (c->fold_subject) {
         folded = subject;
         for (char16_t& unit : folded) {
-            unit = regexp::case_representative(unit);
+            unit = syntax::case_representative(unit);
         }
     }
     const auto* units =
@@ -406,7 +406,7 @@ RunError CompiledPattern::run(std::u16string_view subject, bool global,
         for (std::size_t k = 0; k < pairs; ++k) {
             std::size_t from = k;
             if (k != 0 && !c->slots.empty()) {
-                from = regexp::latest_copy(c->slots[k], [&](std::uint32_t g) {
+                from = syntax::latest_copy(c->slots[k], [&](std::uint32_t g) {
                     return copy_at(ovector, static_cast<std::uint32_t>(rc), g);
                 });
             }

@@ -22,7 +22,7 @@ public:
     // The translation `t` of `pattern` compiled; null with `error` set when PCRE2 refuses
     // it. A pattern too large for PCRE2 is translated again with its repeats as loops:
     // `t` is then that translation.
-    static std::unique_ptr<CompiledPattern> compile(regexp::Translation& t,
+    static std::unique_ptr<CompiledPattern> compile(syntax::Translation& t,
                                                     std::u16string_view pattern, bool ignore_case,
                                                     bool multiline, std::string& error);
     ~CompiledPattern();

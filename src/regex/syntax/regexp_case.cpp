@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace xlt::regexp {
+namespace xlt::regex::syntax {
 namespace {
 
 struct CaseTables {
@@ -118,4 +118,4 @@ char16_t case_representative(char16_t c) {
     return case_tables().representative[c];
 }
 
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::syntax

@@ -4,7 +4,7 @@
 
 #include "regex/syntax/regexp_translate.h"
 
-namespace xlt::regexp {
+namespace xlt::regex::syntax {
 
 // Every unit that ignore-case matching takes as equal to `c`, `c` included, one range
 // each in order; empty when `c` has no partner.
@@ -14,4 +14,4 @@ RangeList case_partners(char16_t c);
 // (unsorted, members again among them: normalise after).
 void add_case_partners(RangeList& ranges);
 
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::syntax

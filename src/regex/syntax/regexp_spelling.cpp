@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace xlt::regexp::spelling {
+namespace xlt::regex::syntax::spelling {
 
 void normalise(RangeList& ranges) {
     std::sort(ranges.begin(), ranges.end());
@@ -183,13 +183,13 @@ std::string back_reference_text(const std::vector<std::uint32_t>& slots) {
     return s;
 }
 
-}  // namespace xlt::regexp::spelling
+}  // namespace xlt::regex::syntax::spelling
 
-namespace xlt::regexp {
+namespace xlt::regex::syntax {
 
 bool contains(const RangeList& ranges, char32_t c) {
     auto it = std::upper_bound(ranges.begin(), ranges.end(), Range{c, 0x10FFFF});
     return it != ranges.begin() && std::prev(it)->second >= c;
 }
 
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::syntax

@@ -8,7 +8,7 @@
 
 #include "regex/syntax/regexp_translate.h"
 
-namespace xlt::regexp::spelling {
+namespace xlt::regex::syntax::spelling {
 
 // Sorts and merges overlapping or touching ranges.
 void normalise(RangeList& ranges);
@@ -48,4 +48,4 @@ std::string utf8_of(char32_t unit);
 // Why "(?" followed by `k` and `next` is not a group of this syntax.
 std::string group_message(char16_t k, char16_t next);
 
-}  // namespace xlt::regexp::spelling
+}  // namespace xlt::regex::syntax::spelling

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace xlt::regexp {
+namespace xlt::regex::syntax {
 
 // A set of units as a sorted list of inclusive, disjoint, non-adjacent ranges.
 using Range = std::pair<char32_t, char32_t>;
@@ -160,4 +160,4 @@ Translation translate(std::u16string_view pattern, bool ignore_case, bool multil
 // mapping, except that a non-ASCII character never maps onto an ASCII one.
 char16_t canonical_case(char16_t c);
 
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::syntax

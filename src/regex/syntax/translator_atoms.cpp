@@ -1,6 +1,13 @@
+// The translator's atoms: literals, escapes, back references and classes, each also
+// giving the set of units it matches when that is one unit.
 #include "regex/syntax/translator.h"
 
-namespace xlt::regexp::translation {
+#include "regex/syntax/regexp_case.h"
+#include "regex/syntax/regexp_spelling.h"
+
+namespace xlt::regex::syntax::translation {
+
+using namespace spelling;
 
 void Translator::atom() {
     const char16_t c = peek();
@@ -258,4 +265,4 @@ void Translator::char_class() {
     append_set(out_, *atom_set_);
 }
 
-}  // namespace xlt::regexp::translation
+}  // namespace xlt::regex::syntax::translation

@@ -68,7 +68,8 @@ TEST(PcreJitDifferentialTest, TheJitFindsWhatTheInterpreterFinds) {
     for (int n = 0; n < 20000; ++n) {
         const std::u16string source = random.pattern();
         const bool ignore_case = n % 3 == 0;
-        const regexp::Translation t = regexp::translate(source, ignore_case, n % 5 == 0);
+        const regex::syntax::Translation t =
+            regex::syntax::translate(source, ignore_case, n % 5 == 0);
         if (!t.ok) {
             continue;
         }

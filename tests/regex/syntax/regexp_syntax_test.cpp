@@ -341,7 +341,7 @@ TEST(RegExpSyntaxTest, LazyTailRewriteKeepsMatchesAndGroups) {
     for (const RewriteCase& c : cases) {
         for (const bool ignore_case : {false, true}) {
             const std::u16string translated =
-                regexp::translate(u16(c.pattern), ignore_case, false).pattern;
+                regex::syntax::translate(u16(c.pattern), ignore_case, false).pattern;
             EXPECT_EQ(translated.find(u"*+") != std::u16string::npos, c.rewritten)
                 << c.pattern << " translated to " << u8(translated);
             const std::string flags = ignore_case ? "gi@" : "g@";
