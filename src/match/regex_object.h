@@ -1,16 +1,17 @@
 // RegexObject: the program's own regular-expression class over the regex
 // component. Its interface never fails loudly: indexes count from 1, and every failure
 // (an invalid pattern, a run that went out of bounds, an index out of range) gives an
-// empty text, 0 or false. Texts are GBK; matching runs over their UTF-16 form, so "."
-// matches one Chinese character.
+// empty text, 0, false or nullopt (replace, so that a failure differs from an empty
+// result). Texts are GBK; matching runs over their UTF-16 form, so "." matches one
+// Chinese character.
 //
-// When the component can run the pattern straight over the GBK source, the object
-// keeps a copy of the source and the byte offsets of every match, and reading a match
-// back is a copy of its bytes. Otherwise it keeps one UTF-16 copy of the source (inside
-// the component's match collection) and the offsets of every match, and match_text and
-// sub_match_text convert one match's text on each call. Either copy is also the source
-// that replace works on: no second copy is kept (replace needs it only after a create
-// that succeeded).
+// The component chooses the engine (see regex/regexp.h). When it runs the pattern
+// straight over the GBK source, the object keeps a copy of the source and the byte
+// offsets of every match, and reading a match back is a copy of its bytes. Otherwise it
+// keeps one UTF-16 copy of the source (inside the component's match collection) and
+// the offsets of every match, and match_text and sub_match_text convert one match's
+// text on each call. Either copy is also the source that replace works on: no second
+// copy is kept (replace needs it only after a create that succeeded).
 #pragma once
 
 #include <cstdint>

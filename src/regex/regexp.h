@@ -190,8 +190,8 @@ public:
     bool is_valid() const;
     std::string error() const;
 
-    // For callers that hold GBK text: the engine that runs this pattern straight over
-    // it, when the pattern is simple enough; null otherwise (or when it doesn't compile).
+    // The engine execute_text runs straight over GBK text, when the pattern is simple
+    // enough; null otherwise (or when it doesn't compile). Tests run it alone.
     const direct::DirectMatcher* direct_matcher() const;
 
 private:
