@@ -68,14 +68,14 @@ int main(int argc, char** argv) {
     std::printf("page %.1f MB, deadline %.2f s\n", page.size() / 1e6, deadline);
     std::printf("%-22s %10s %10s  %s\n", "case", "deadline s", "failed s", "why");
     for (const Case& c : cases) {
-        xlt::RegexObject re;
+        xlt::match::RegexObject re;
         const auto start = std::chrono::steady_clock::now();
         const bool ok = re.create(xlt::codepage::utf8_to_gbk(c.pattern), *c.text, false, false,
-                                  true, false, xlt::RunBudget::seconds(deadline));
+                                  true, false, xlt::regex::RunBudget::seconds(deadline));
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-22s %10.2f %10.2f  %s\n", c.name, deadline, took,
-                    ok ? "(ended without failing)" : xlt::run_error_kind(re.error()));
+                    ok ? "(ended without failing)" : xlt::regex::run_error_kind(re.error()));
     }
     return 0;
 }

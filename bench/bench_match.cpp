@@ -49,10 +49,11 @@ Measured run_ours(const xlt::Text& pattern, const xlt::Text& page, int rounds) {
     std::size_t sink = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        xlt::RegexObject re;
+        xlt::match::RegexObject re;
         // The window's defaults: ignore-case, single-line, global, quote substitution,
         // and its time limit (the checks of the deadline are part of the cost).
-        re.create(pattern, page, false, false, true, true, xlt::RunBudget(std::chrono::seconds(5)));
+        re.create(pattern, page, false, false, true, true,
+                  xlt::regex::RunBudget(std::chrono::seconds(5)));
         const int n = re.match_count();
         const int m = re.sub_match_count();
         for (int i = 1; i <= n; ++i) {

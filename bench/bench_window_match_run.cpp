@@ -94,7 +94,7 @@ void fill_list(xlt::app::MainWindow& window, const xlt::match::MatchRunOutcome& 
 }
 
 // The list's part of the command: it takes the run's matches and draws its first screen.
-double show_run(xlt::app::MainWindow& window, const xlt::RegexObject& regex,
+double show_run(xlt::app::MainWindow& window, const xlt::match::RegexObject& regex,
                 const xlt::match::MatchRunOutcome& outcome) {
     const auto start = Clock::now();
     fill_list(window, outcome, [&](xlt::ui::ReportList& list) {
@@ -105,7 +105,7 @@ double show_run(xlt::app::MainWindow& window, const xlt::RegexObject& regex,
 
 // The list filled as it was before it read its cells on demand: every row made, then
 // taken over and drawn.
-double fill_held_rows(xlt::app::MainWindow& window, const xlt::RegexObject& regex,
+double fill_held_rows(xlt::app::MainWindow& window, const xlt::match::RegexObject& regex,
                       const xlt::match::MatchRunOutcome& outcome) {
     const auto start = Clock::now();
     std::vector<std::vector<xlt::Text>> rows(static_cast<std::size_t>(outcome.match_count));
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         const double convert_ms = ms_since(start);
         converted_bytes = converted.size();
         start = Clock::now();
-        xlt::RegexObject regex;
+        xlt::match::RegexObject regex;
         outcome = xlt::match::run_expression(regex, input);
         const double match_ms = ms_since(start);
         start = Clock::now();

@@ -33,7 +33,8 @@ struct GenerationRunner::Run {
     generator::CheckOptions options;
     std::uint64_t source_edits = 0;  // of 编辑框_源文本 when it started
     // The generation and every check together: the checks' own limit, from the click on.
-    RunBudget budget = RunBudget::seconds(generator::CheckOptions{}.time_limit_seconds);
+    regex::RunBudget budget =
+        regex::RunBudget::seconds(generator::CheckOptions{}.time_limit_seconds);
     bool silent = false;  // cancelled for another command, which writes the status bar
     // Written by the job's thread, read after it.
     generator::CheckedGeneration result;
@@ -62,8 +63,8 @@ void GenerationRunner::start(const generator::CheckOptions& options) {
     busy_timer_.start(kBusyTickMs, true);
     task_.start(
         [run] {
-            run->result = generator::generate_checked(run->sample, run->rows, run->submatch, *run->source,
-                                           run->options, run->budget);
+            run->result = generator::generate_checked(run->sample, run->rows, run->submatch,
+                                                      *run->source, run->options, run->budget);
         },
         [this, run] { finish(run); });
 }

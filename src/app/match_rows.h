@@ -14,7 +14,7 @@ namespace xlt::app {
 // them, and the next run does not touch them.
 class MatchRows : public ui::RowSource {
 public:
-    MatchRows(const RegexObject& regex, std::int32_t match_count)
+    MatchRows(const match::RegexObject& regex, std::int32_t match_count)
         : regex_(regex), count_(match_count) {}
 
     int row_count() const override { return count_; }
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    const RegexObject regex_;
+    const match::RegexObject regex_;
     const std::int32_t count_;
 };
 

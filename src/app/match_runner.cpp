@@ -36,8 +36,8 @@ struct MatchRunner::Run {
     const std::shared_ptr<const Text> pattern;
     const std::shared_ptr<const Text> source;
     match::MatchRunInput input;
-    RunBudget budget{kMatchDeadline};
-    RegexObject regex;
+    regex::RunBudget budget{kMatchDeadline};
+    match::RegexObject regex;
     // Written by the run's thread, read after it.
     match::MatchRunOutcome outcome;
     std::vector<std::uint32_t> places;  // of every match and group, for the shading
@@ -118,8 +118,8 @@ void MatchRunner::finish(const std::shared_ptr<Run>& shared) {
     last_run_source_edits_ = run.edits.source;
     // A run stopped by its budget or the engine's limits says why, in the list that
     // stays empty; an invalid expression and no match stay silent.
-    if (outcome.error != RunError::none && outcome.error != RunError::syntax) {
-        const Text reason = codepage::utf8_to_gbk(run_error_message(outcome.error));
+    if (outcome.error != regex::RunError::none && outcome.error != regex::RunError::syntax) {
+        const Text reason = codepage::utf8_to_gbk(regex::run_error_message(outcome.error));
         list.set_empty_text(reason);
         controls_.status.set_part_tool_tip(kMessagePart, reason);
     }

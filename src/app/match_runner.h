@@ -65,7 +65,7 @@ private:
     const EditCounts& edits_;
     std::unique_ptr<ui::MatchShading> shading_;
     // The last run, for leading from a result row to its match.
-    RegexObject last_run_;
+    match::RegexObject last_run_;
     std::uint64_t last_run_source_edits_ = 0;  // edits_.source when it started
     const Run* shading_for_ = nullptr;         // the last run shown, until another starts
     std::shared_ptr<Run> shading_next_;        // waits for the shading task

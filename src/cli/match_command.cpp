@@ -40,16 +40,17 @@ void declare_options(Command& command, MatchRequest& request) {
     declare_run_options(command, request, "encoding of the files");
 }
 
-void write_error(JsonWriter& json, const RegexObject& re, const Text& pattern,
+void write_error(JsonWriter& json, const match::RegexObject& re, const Text& pattern,
                  const MatchRequest& request) {
     // A failed run without a reason of its own is still a failure, never "no match".
-    const RunError why = re.error() != RunError::none ? re.error() : RunError::limit;
-    const auto syntax = why == RunError::syntax
+    const regex::RunError why =
+        re.error() != regex::RunError::none ? re.error() : regex::RunError::limit;
+    const auto syntax = why == regex::RunError::syntax
                             ? match::syntax_error(pattern, request.case_sensitive,
                                                   request.multiline, request.quotes)
                             : std::nullopt;
     json.raw(", \"error\": {\"kind\": ");
-    json.string(run_error_kind(why));
+    json.string(regex::run_error_kind(why));
     if (syntax) {
         json.raw(", \"offset\": ");
         json.number(static_cast<long long>(syntax->offset));
@@ -57,7 +58,7 @@ void write_error(JsonWriter& json, const RegexObject& re, const Text& pattern,
         json.string(codepage::gbk_to_utf8(syntax->message));
     } else {
         json.raw(", \"message\": ");
-        json.string(run_error_message(why));
+        json.string(regex::run_error_message(why));
     }
     json.raw("}");
 }
@@ -65,7 +66,7 @@ void write_error(JsonWriter& json, const RegexObject& re, const Text& pattern,
 // The text of a match and of its groups, in the order they are printed, appended to
 // `gbk`, each followed by a NUL, which no Text holds and which both code pages write as
 // itself: a batch of them converts to UTF-8 in one call.
-void append_texts(Text& gbk, const RegexObject& re, int match_index) {
+void append_texts(Text& gbk, const match::RegexObject& re, int match_index) {
     gbk += re.match_text(match_index);
     gbk += '\0';
     for (int k = 1; k <= re.sub_match_count(); ++k) {
@@ -75,7 +76,7 @@ void append_texts(Text& gbk, const RegexObject& re, int match_index) {
 }
 
 // Writes matches [first, end), whose texts `utf8` holds as append_texts put them.
-void write_batch(JsonWriter& json, const RegexObject& re, int first, int end,
+void write_batch(JsonWriter& json, const match::RegexObject& re, int first, int end,
                  std::string_view utf8) {
     std::size_t at = 0;
     const auto next_text = [&] {
@@ -100,7 +101,7 @@ void write_batch(JsonWriter& json, const RegexObject& re, int first, int end,
 
 // The matches, converted in batches of about kBatchBytes of GBK: one conversion call per
 // batch instead of one per text, and buffers small enough to stay in the cache.
-void write_matches(JsonWriter& json, const RegexObject& re) {
+void write_matches(JsonWriter& json, const match::RegexObject& re) {
     constexpr std::size_t kBatchBytes = 64 * 1024;
     Text batch;
     batch.reserve(2 * kBatchBytes);
@@ -122,7 +123,7 @@ void write_matches(JsonWriter& json, const RegexObject& re) {
 }
 
 // The whole report in one buffer, written at once.
-std::string report(bool ok, const RegexObject& re, const Text& pattern,
+std::string report(bool ok, const match::RegexObject& re, const Text& pattern,
                    const MatchRequest& request) {
     std::string out;
     JsonWriter json(out);
@@ -153,10 +154,10 @@ int run_match(const Args& args, Streams& io) {
         const Text pattern = input_text(request.pattern, request.codepage, io.in);
         const Text source =
             input_text({std::nullopt, request.source_file}, request.codepage, io.in);
-        RegexObject re;
+        match::RegexObject re;
         const bool ok = re.create(pattern, source, request.case_sensitive, request.multiline,
                                   !request.no_global, request.quotes,
-                                  RunBudget::seconds(request.timeout_seconds));
+                                  regex::RunBudget::seconds(request.timeout_seconds));
         const std::string out = report(ok, re, pattern, request);
         io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return ok ? 0 : 1;

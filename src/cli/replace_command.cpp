@@ -7,10 +7,9 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "match/expression_check.h"
+#include "match/regex_object.h"
 #include "regex/regex_budget.h"
-#include "regex/vbscript_regexp.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
 #include "text/text.h"
 
 namespace xlt::cli {
@@ -41,35 +40,20 @@ void declare_options(Command& command, ReplaceRequest& request) {
     declare_run_options(command, request, "encoding of the files and of the output");
 }
 
-// The expression as the component reads it, "#引号" made a double quote with --quotes.
-std::u16string component_pattern(const Text& pattern, bool quotes) {
-    const std::u16string written = gbk::decode(pattern);
-    std::u16string units;
-    static const std::u16string token = u"#\u5F15\u53F7";
-    for (std::size_t i = 0; i < written.size();) {
-        if (quotes && written.compare(i, token.size(), token) == 0) {
-            units += u'"';
-            i += token.size();
-        } else {
-            units += written[i++];
-        }
-    }
-    return units;
-}
-
 // Why nothing was replaced, as one line.
-std::string failure_message(const RegExp& re, RunError why, const Text& pattern,
+std::string failure_message(regex::RunError why, const Text& pattern,
                             const ReplaceRequest& request) {
-    if (why == RunError::timeout || why == RunError::cancelled || why == RunError::limit) {
-        return std::string("the run failed (") + run_error_kind(why) +
-               "): " + run_error_message(why);
+    if (why == regex::RunError::timeout || why == regex::RunError::cancelled ||
+        why == regex::RunError::limit) {
+        return std::string("the run failed (") + regex::run_error_kind(why) +
+               "): " + regex::run_error_message(why);
     }
     if (const auto error = match::syntax_error(pattern, request.case_sensitive, request.multiline,
                                                request.quotes)) {
         return "the expression is not valid at character " + std::to_string(error->offset) + ": " +
                codepage::gbk_to_utf8(error->message);
     }
-    if (!re.is_valid()) {
+    if (why == regex::RunError::syntax) {
         return "the expression is not valid";
     }
     return "the expression could not run over the source";
@@ -90,24 +74,18 @@ int run_replace(const Args& args, Streams& io) {
         const Text source =
             input_text({std::nullopt, request.source_file}, request.codepage, io.in);
 
-        // Straight on the component: its replace tells a failed run from an empty result.
-        RegExp re;
-        re.set_pattern(component_pattern(pattern, request.quotes));
-        re.set_ignore_case(!request.case_sensitive);
-        re.set_multiline(request.multiline);
-        re.set_global(!request.no_global);
-        RunError why = RunError::none;
-        const auto replaced = re.is_valid()
-                                  ? re.replace(gbk::decode(source), gbk::decode(replacement),
-                                               RunBudget::seconds(request.timeout_seconds), &why)
-                                  : std::nullopt;
+        const regex::RunBudget budget = regex::RunBudget::seconds(request.timeout_seconds);
+        match::RegexObject re;
+        re.create(pattern, source, request.case_sensitive, request.multiline, !request.no_global,
+                  request.quotes, budget);
+        regex::RunError why = regex::RunError::none;
+        const std::optional<Text> replaced = re.replace(replacement, budget, &why);
         if (!replaced) {
-            io.err << "xilitong-cli replace: " << failure_message(re, why, pattern, request)
-                   << '\n';
+            io.err << "xilitong-cli replace: " << failure_message(why, pattern, request) << '\n';
             return 1;
         }
-        const Text out = gbk::encode(*replaced);
-        io.out << (request.codepage == codepage::kGbk ? out : codepage::gbk_to_utf8(out));
+        io.out << (request.codepage == codepage::kGbk ? *replaced
+                                                      : codepage::gbk_to_utf8(*replaced));
         return 0;
     });
 }

@@ -14,8 +14,9 @@ namespace {
 // places in the text it ran over.
 // The run copies the text for the engine. False when the pattern is not valid or the
 // budget is spent.
-bool run_over(RegexObject& regex, const Text& pattern, std::string_view text, bool case_sensitive,
-              bool multiline, bool global_search, const RunBudget& budget) {
+bool run_over(match::RegexObject& regex, const Text& pattern, std::string_view text,
+              bool case_sensitive, bool multiline, bool global_search,
+              const regex::RunBudget& budget) {
     return regex.create(pattern, Text(text), case_sensitive, multiline, global_search, false,
                         budget);
 }
@@ -24,7 +25,7 @@ bool run_over(RegexObject& regex, const Text& pattern, std::string_view text, bo
 // anchors and no look-ahead, a match starts at the first place at or after the end of the
 // previous one where its text stands (had the pattern matched earlier, the engine would
 // have reported that place).
-std::vector<Span> match_spans(const RegexObject& regex, std::string_view text) {
+std::vector<Span> match_spans(const match::RegexObject& regex, std::string_view text) {
     std::vector<Span> spans;
     const std::int32_t count = regex.match_count();
     spans.reserve(static_cast<std::size_t>(count));
@@ -42,7 +43,7 @@ std::vector<Span> match_spans(const RegexObject& regex, std::string_view text) {
 }
 
 // Whether group `group` (from 1) of match `match` (from 0) holds `expected`.
-bool group_holds(const RegexObject& regex, std::string_view /*text*/, std::size_t match,
+bool group_holds(const match::RegexObject& regex, std::string_view /*text*/, std::size_t match,
                  std::size_t group, std::string_view expected) {
     return regex.sub_match_text(static_cast<std::int32_t>(match + 1),
                                 static_cast<std::int32_t>(group)) == expected;
@@ -50,7 +51,7 @@ bool group_holds(const RegexObject& regex, std::string_view /*text*/, std::size_
 
 }  // namespace
 
-bool CandidateChecker::check_sample(RegexObject& regex, const Text& expression) const {
+bool CandidateChecker::check_sample(match::RegexObject& regex, const Text& expression) const {
     if (!run_over(regex, expression, sample_, options_.case_sensitive, options_.multiline,
                   options_.global_search, budget_)) {
         return false;
@@ -83,7 +84,7 @@ bool CandidateChecker::check_sample(RegexObject& regex, const Text& expression) 
 
 Verdict CandidateChecker::check(const Text& expression) const {
     Verdict verdict;
-    RegexObject regex;
+    match::RegexObject regex;
     verdict.a.ran = true;
     verdict.a.passed = check_sample(regex, expression);
     if (!verdict.a.passed || (occurrences_.empty() && other_records_ == 0)) {
@@ -152,8 +153,8 @@ bool kind_fits(const TargetEntry& row) {
     if (fragment.empty() || fragment == ".*?") {
         return true;
     }
-    RegexObject regex;
-    const RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
+    match::RegexObject regex;
+    const regex::RunBudget budget(std::chrono::seconds(1));  // a kind's fragment over one target
     return run_over(regex, "^(?:" + fragment + ")$", row.text, true, false, false, budget) &&
            regex.match_count() == 1;
 }

@@ -13,10 +13,12 @@
 #include "generator/target_list.h"
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::match {
 class RegexObject;
+}
+namespace xlt::regex {
 class RunBudget;
-}  // namespace xlt
+}
 
 namespace xlt::generator {
 
@@ -36,7 +38,7 @@ public:
                      bool submatch_mode, std::string_view source,
                      const std::vector<std::size_t>& occurrences,
                      const std::vector<Record>& records, std::size_t other_records,
-                     const CheckOptions& options, const RunBudget& budget)
+                     const CheckOptions& options, const regex::RunBudget& budget)
         : sample_(sample),
           targets_(targets),
           submatch_(submatch_mode),
@@ -50,7 +52,7 @@ public:
     Verdict check(const Text& expression) const;
 
 private:
-    bool check_sample(RegexObject& regex, const Text& expression) const;
+    bool check_sample(match::RegexObject& regex, const Text& expression) const;
     std::string_view target_text(std::size_t t) const {
         return sample_.substr(targets_[t].start, targets_[t].end - targets_[t].start);
     }
@@ -63,7 +65,7 @@ private:
     const std::vector<Record>& records_;
     std::size_t other_records_;  // records that are not an occurrence of the sample
     const CheckOptions& options_;
-    const RunBudget& budget_;  // of every check of this generation together
+    const regex::RunBudget& budget_;  // of every check of this generation together
 };
 
 // Whether the target's text is one its kind can match (an unknown kind matches nothing

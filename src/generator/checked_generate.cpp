@@ -56,7 +56,7 @@ std::vector<Target> mark_targets(std::string_view sample, const std::vector<Targ
 class Generation {
 public:
     Generation(std::string_view sample, const std::vector<TargetEntry>& rows, bool submatch_mode,
-               std::string_view source, const CheckOptions& options, const RunBudget& budget)
+               std::string_view source, const CheckOptions& options, const regex::RunBudget& budget)
         : sample_(sample),
           rows_(rows),
           submatch_(submatch_mode),
@@ -72,7 +72,7 @@ private:
     bool submatch_;
     std::string_view source_;
     CheckOptions options_;
-    const RunBudget& budget_;  // of every check of this generation together
+    const regex::RunBudget& budget_;  // of every check of this generation together
 };
 
 CheckedGeneration Generation::run() {
@@ -252,7 +252,7 @@ CheckedGeneration Generation::run() {
     // A check cut short by the deadline proves nothing: the expression stands unverified,
     // and the status must not call that a success.
     result.checks_timed_out = !(result.records.ran && result.records.passed) &&
-                              budget_.stop_reason() == RunError::timeout;
+                              budget_.stop_reason() == regex::RunError::timeout;
     if (problem) {
         result.status = *problem;
     } else if (result.checks_timed_out) {
@@ -287,13 +287,13 @@ CheckedGeneration Generation::run() {
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
                                    const CheckOptions& options) {
-    const RunBudget budget = RunBudget::seconds(options.time_limit_seconds);
+    const regex::RunBudget budget = regex::RunBudget::seconds(options.time_limit_seconds);
     return generate_checked(sample, rows, submatch_mode, source, options, budget);
 }
 
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
-                                   const CheckOptions& options, const RunBudget& budget) {
+                                   const CheckOptions& options, const regex::RunBudget& budget) {
     return Generation(sample, rows, submatch_mode, source, options, budget).run();
 }
 

@@ -12,9 +12,9 @@
 #include "generator/target_list.h"
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::regex {
 class RunBudget;
-}  // namespace xlt
+}
 
 namespace xlt::generator {
 
@@ -60,6 +60,6 @@ CheckedGeneration generate_checked(std::string_view sample, const std::vector<Ta
 // unfinished.
 CheckedGeneration generate_checked(std::string_view sample, const std::vector<TargetEntry>& rows,
                                    bool submatch_mode, std::string_view source,
-                                   const CheckOptions& options, const RunBudget& budget);
+                                   const CheckOptions& options, const regex::RunBudget& budget);
 
 }  // namespace xlt::generator

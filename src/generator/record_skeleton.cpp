@@ -290,7 +290,7 @@ bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
 // One pass of the search with the given skeleton. A slot that may hold tokens takes the
 // nearest place where the next token fits, and a later one when the rest does not fit.
 void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::string_view sample,
-                 std::size_t step_limit, bool case_sensitive, const RunBudget* budget,
+                 std::size_t step_limit, bool case_sensitive, const regex::RunBudget* budget,
                  RecordSearch& search) {
     const std::vector<Token>& st = skeleton.tokens;
     const std::size_t m = st.size();
@@ -424,7 +424,7 @@ namespace {
 // records may hold punctuation too; the search runs again with such slots free.
 void free_varying_slots(std::string_view source, std::string_view sample,
                         const SampleSkeleton& skeleton, std::size_t step_limit, bool case_sensitive,
-                        const RunBudget* budget, RecordSearch& search) {
+                        const regex::RunBudget* budget, RecordSearch& search) {
     SampleSkeleton loose = skeleton;
     bool changed = false;
     for (std::size_t k = 1; k < skeleton.tokens.size(); ++k) {
@@ -450,7 +450,7 @@ void free_varying_slots(std::string_view source, std::string_view sample,
 
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
                           std::string_view sample, std::size_t step_limit, bool case_sensitive,
-                          const RunBudget* budget) {
+                          const regex::RunBudget* budget) {
     RecordSearch search;
     if (skeleton.tokens.empty() || source.empty()) {
         return search;

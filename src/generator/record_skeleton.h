@@ -11,7 +11,7 @@
 
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::regex {
 class RunBudget;
 }
 
@@ -87,7 +87,7 @@ struct RecordSearch {
 // soon after `budget` (when given) is cancelled.
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
                           std::string_view sample, std::size_t step_limit, bool case_sensitive,
-                          const RunBudget* budget = nullptr);
+                          const regex::RunBudget* budget = nullptr);
 
 // The text of the slot before sample token i (i == tokens.size(): after the last token) in
 // a record: between its neighbouring tokens, the extent at either end.

@@ -1,8 +1,5 @@
 #include "match/expression_check.h"
 
-#include <cstring>
-#include <string_view>
-
 #include "regex/syntax/regexp_translate.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
@@ -10,13 +7,9 @@
 namespace xlt::match {
 
 WrittenPattern written_pattern(const Text& pattern, bool quote_substitution) {
-    // The expression as RegexObject reads it: up to its first NUL.
-    const void* nul = std::memchr(pattern.data(), '\0', pattern.size());
-    const std::string_view text(
-        pattern.data(), nul ? static_cast<const char*>(nul) - pattern.data() : pattern.size());
     static const std::u16string token = u"#\u5F15\u53F7";
     WrittenPattern w;
-    w.written = gbk::decode(text);
+    w.written = gbk::decode(before_nul(pattern));
     const std::u16string& written = w.written;
     for (std::size_t i = 0; i < written.size();) {
         w.written_at.push_back(i);
@@ -28,6 +21,10 @@ WrittenPattern written_pattern(const Text& pattern, bool quote_substitution) {
         }
     }
     return w;
+}
+
+std::u16string pattern_as_read(const Text& pattern, bool quote_substitution) {
+    return written_pattern(pattern, quote_substitution).units;
 }
 
 std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive, bool multiline,

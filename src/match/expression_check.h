@@ -30,6 +30,8 @@ struct WrittenPattern {
     }
 };
 WrittenPattern written_pattern(const Text& pattern, bool quote_substitution);
+// Its units alone: the pattern RegexObject and the companion's replace give the component.
+std::u16string pattern_as_read(const Text& pattern, bool quote_substitution);
 
 // Nullopt when the expression translates; options as for RegexObject::create.
 std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive, bool multiline,

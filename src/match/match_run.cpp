@@ -7,14 +7,14 @@
 namespace xlt::match {
 
 MatchRunOutcome run_expression(RegexObject& regex, const MatchRunInput& input,
-                               const RunBudget& budget) {
+                               const regex::RunBudget& budget) {
     MatchRunOutcome outcome;
     const bool valid = regex.create(input.pattern, input.source, input.case_sensitive,
                                     input.multiline, input.global_search,
                                     /*quote_substitution=*/true, budget);
     const std::int32_t count = valid ? regex.match_count() : 0;
     if (count == 0) {
-        outcome.error = valid ? RunError::none : regex.error();
+        outcome.error = valid ? regex::RunError::none : regex.error();
         outcome.status = match_failed_text();
         return outcome;
     }

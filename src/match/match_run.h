@@ -20,17 +20,18 @@ struct MatchRunInput {
 };
 
 struct MatchRunOutcome {
-    bool succeeded = false;           // the expression was valid and matched at least once
-    RunError error = RunError::none;  // why the run failed, when it did (none for no match)
-    std::int32_t match_count = 0;     // 0 unless succeeded
-    std::int32_t group_count = 0;     // capturing groups, read from the first match
-    Text status;                      // for the status bar
+    bool succeeded = false;  // the expression was valid and matched at least once
+    regex::RunError error =
+        regex::RunError::none;     // why the run failed, when it did (none for no match)
+    std::int32_t match_count = 0;  // 0 unless succeeded
+    std::int32_t group_count = 0;  // capturing groups, read from the first match
+    Text status;                   // for the status bar
 };
 
 // Runs the expression in `regex` (which then holds the matches for reading back),
 // within `budget`.
 MatchRunOutcome run_expression(RegexObject& regex, const MatchRunInput& input,
-                               const RunBudget& budget = RunBudget());
+                               const regex::RunBudget& budget = regex::RunBudget());
 
 // "匹配成功 - 匹配数量： N   子匹配数量： M"
 Text match_succeeded_text(std::int32_t match_count, std::int32_t group_count);

@@ -4,90 +4,54 @@
 #include <cstring>
 #include <string_view>
 
-#include "regex/direct/gbk_matcher.h"
-#include "regex/vbscript_regexp.h"
+#include "match/expression_check.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
-
-// Matches found straight in the GBK source: its copy and the byte offsets.
-struct DirectMatches {
-    DirectMatches();
-    DirectMatches(const DirectMatches&) = delete;
-    DirectMatches& operator=(const DirectMatches&) = delete;
-    ~DirectMatches();
-
-    std::size_t stride() const { return 2 * (groups + 1); }
-    std::size_t count() const { return offsets.size() / stride(); }
-    std::string_view source() const { return {bytes.get(), size}; }
-    // Room for `n` bytes of source, not initialised (the matcher copies into it).
-    char* reserve(std::size_t n) {
-        if (capacity < n) {
-            bytes.reset(new char[n]);
-            capacity = n;
-        }
-        size = n;
-        return bytes.get();
-    }
-
-    std::unique_ptr<char[]> bytes;  // a copy of the source, `size` bytes of `capacity`
-    std::size_t capacity = 0;
-    std::size_t size = 0;
-    std::vector<std::uint32_t> offsets;
-    std::size_t groups = 0;
-};
-
+namespace xlt::match {
 namespace {
 
-// The buffers of the last released DirectMatches on this thread, for the next one:
-// filling memory used before is much cheaper than touching fresh pages, which for a
-// page of several megabytes costs more than matching it.
-constexpr std::size_t kSpareCapBytes = 256 * 1024 * 1024;
-thread_local std::unique_ptr<char[]> spare_bytes;
-thread_local std::size_t spare_capacity = 0;
-thread_local std::vector<std::uint32_t> spare_offsets;
+using regex::ByteMatches;
+using regex::RegExp;
+using regex::RegExpMatch;
+using regex::RegExpMatches;
+using regex::Span;
 
-}  // namespace
-
-DirectMatches::DirectMatches()
-    : bytes(std::move(spare_bytes)), capacity(spare_capacity), offsets(std::move(spare_offsets)) {
-    spare_capacity = 0;
-    spare_offsets = {};
-    offsets.clear();
-}
-
-DirectMatches::~DirectMatches() {
-    if (capacity > spare_capacity && capacity <= kSpareCapBytes) {
-        spare_bytes = std::move(bytes);
-        spare_capacity = capacity;
-    }
-    if (offsets.capacity() > spare_offsets.capacity() &&
-        offsets.capacity() * sizeof(std::uint32_t) <= kSpareCapBytes) {
-        spare_offsets = std::move(offsets);
-    }
-}
-
-namespace {
-
-// "#引号" in GBK.
-constexpr std::string_view kQuoteToken = "#\xD2\xFD\xBA\xC5";
-
-// A Text ends at its first NUL byte.
-std::string_view before_nul(const Text& text) {
-    const void* nul = std::memchr(text.data(), '\0', text.size());
-    return std::string_view(text.data(),
-                            nul ? static_cast<const char*>(nul) - text.data() : text.size());
-}
+static_assert(RegexObject::kNoPlace == ByteMatches::kUnset);
 
 Text to_text(std::u16string_view units) {
     return gbk::encode(units);
 }
 
+// The bytes of the GBK character that decoded to `unit`: one for ASCII, the euro sign
+// (0x80), the private-use character of 0xFF and the U+FFFD of a lead byte without a
+// trail byte; two for every other, a pair.
+std::uint32_t source_bytes(char16_t unit) {
+    return unit < 0x80 || unit == 0x20AC || unit == 0xF8F5 || unit == 0xFFFD ? 1 : 2;
+}
+
+// Unit offsets of a decoded source to byte offsets of the source, counting on.
+struct ByteCounter {
+    std::u16string_view units;
+    std::size_t unit = 0;
+    std::uint32_t byte = 0;
+
+    std::uint32_t at(std::uint32_t offset) {
+        if (offset < unit) {
+            unit = 0;
+            byte = 0;
+        }
+        for (; unit < offset; ++unit) {
+            byte += source_bytes(units[unit]);
+        }
+        return byte;
+    }
+};
+
 }  // namespace
 
 bool RegexObject::create(const Text& pattern_text, const Text& source, bool case_sensitive,
                          bool multiline, bool global_search, bool quote_substitution,
-                         const RunBudget& budget) {
+                         const regex::RunBudget& budget) {
     const bool ignore_case = !case_sensitive;
     component_.reset();
     matches_.reset();
@@ -96,50 +60,27 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
     direct_offsets_ = nullptr;
     count_ = 0;
     groups_ = 0;
-    error_ = RunError::none;
+    error_ = regex::RunError::none;
     component_ = std::make_shared<RegExp>();
     component_->set_ignore_case(ignore_case);
     component_->set_multiline(multiline);
     component_->set_global(global_search);
-    const Text pattern =
-        quote_substitution ? replace_all(pattern_text, kQuoteToken, "\"") : pattern_text;
-    component_->set_pattern(gbk::decode(before_nul(pattern)));
+    component_->set_pattern(pattern_as_read(pattern_text, quote_substitution));
     if (!component_->is_valid()) {
-        error_ = RunError::syntax;
+        error_ = regex::RunError::syntax;
         return false;  // an invalid pattern needs no copy of the source
     }
-    if (const gbk::DirectMatcher* direct = component_->direct_matcher()) {
-        static_assert(kUnsetOffset == gbk::DirectMatcher::kUnset);
-        auto found = std::make_shared<DirectMatches>();
-        found->groups = direct->groups();
-        // The engine looks for a NUL on its way through the source; only a source that
-        // holds one is run again up to it.
-        std::size_t nul = std::string_view::npos;
-        bool ran = direct->run(source, global_search, found->offsets, found->reserve(source.size()),
-                               gbk::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
-        if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
-            const std::string_view text = before_nul(source);
-            found->offsets.clear();
-            ran = direct->run(text, global_search, found->offsets, found->reserve(text.size()),
-                              gbk::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
-        }
-        if (!ran && budget.stop_reason() != RunError::none) {
-            error_ = budget.stop_reason();  // spent: the general engine gets nothing more
-            return false;
-        }
-        if (ran) {
-            direct_ = std::move(found);
-            count_ = static_cast<std::int32_t>(direct_->count());
-            groups_ = count_ != 0 ? static_cast<std::int32_t>(direct_->groups) : 0;
-            direct_bytes_ = direct_->bytes.get();
-            direct_offsets_ = direct_->offsets.data();
-            direct_stride_ = direct_->stride();
-            return true;
-        }
+    regex::TextMatches found = component_->execute_text(source, budget, &error_);
+    if (found.bytes) {
+        direct_ = std::move(found.bytes);
+        count_ = static_cast<std::int32_t>(direct_->count());
+        groups_ = count_ != 0 ? static_cast<std::int32_t>(direct_->group_count()) : 0;
+        direct_bytes_ = direct_->bytes();
+        direct_offsets_ = direct_->offsets();
+        direct_stride_ = direct_->stride();
+        return true;
     }
-    const std::string_view text = before_nul(source);
-    matches_ = component_->execute(gbk::decode(text, RegExpMatches::spare_subject_buffer()), budget,
-                                   &error_);
+    matches_ = std::move(found.units);
     if (matches_ && matches_->count() != 0) {
         count_ = static_cast<std::int32_t>(matches_->count());
         groups_ = static_cast<std::int32_t>(matches_->item(0).sub_match_count());
@@ -151,15 +92,22 @@ Text RegexObject::current_pattern() const {
     return component_ ? to_text(component_->pattern()) : Text();
 }
 
-Text RegexObject::replace(const Text& replacement, const RunBudget& budget) const {
+std::optional<Text> RegexObject::replace(const Text& replacement, const regex::RunBudget& budget,
+                                         regex::RunError* why) const {
     if (!matches_ && !direct_) {
-        return {};  // no valid pattern ran over the source
+        if (why) {
+            *why = error_ != regex::RunError::none ? error_ : regex::RunError::syntax;
+        }
+        return std::nullopt;  // no valid pattern ran over the source
     }
     const std::u16string with = gbk::decode(before_nul(replacement));
     const auto result = matches_
-                            ? component_->replace(matches_->subject(), with, budget)
-                            : component_->replace(gbk::decode(direct_->source()), with, budget);
-    return result ? to_text(*result) : Text();
+                            ? component_->replace(matches_->subject(), with, budget, why)
+                            : component_->replace(gbk::decode(direct_->text()), with, budget, why);
+    if (!result) {
+        return std::nullopt;
+    }
+    return to_text(*result);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
@@ -170,7 +118,7 @@ std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
     if (direct_) {
         // Byte offsets: the characters before them are those their bytes decode to.
         const std::size_t at = static_cast<std::size_t>(match_index - 1) * direct_stride_;
-        const std::string_view source = direct_->source();
+        const std::string_view source = direct_->text();
         const std::size_t start = gbk::decode(source.substr(0, direct_offsets_[at])).size();
         const std::size_t length =
             gbk::decode(
@@ -243,7 +191,7 @@ std::vector<std::uint32_t> RegexObject::places() const {
     const std::size_t stride = 2 * (static_cast<std::size_t>(groups_) + 1);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(count_) * stride, kNoPlace);
     if (direct_) {
-        CharCounter counter(direct_->source());
+        CharCounter counter(direct_->text());
         CharCounter::Place start;  // of the last match: they only go forward
         std::vector<std::pair<std::uint32_t, std::size_t>> rest;  // a match's other offsets
         for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
@@ -285,6 +233,68 @@ std::vector<std::uint32_t> RegexObject::places() const {
     return out;
 }
 
+std::optional<Span> RegexObject::byte_span(std::int32_t match_index, std::int32_t sub_index) const {
+    if (match_index < 1 || match_index > count_ || sub_index < 0 || sub_index > groups_) {
+        return std::nullopt;
+    }
+    const auto i = static_cast<std::size_t>(match_index - 1);
+    if (direct_) {
+        return direct_->span(i, static_cast<std::size_t>(sub_index));
+    }
+    const RegExpMatch match = matches_->item(i);
+    const std::optional<Span> units =
+        sub_index == 0 ? match.span() : match.sub_match_span(sub_index - 1);
+    if (!units) {
+        return std::nullopt;
+    }
+    ByteCounter counter{matches_->subject()};
+    const std::uint32_t start = counter.at(units->offset);
+    return Span{start, counter.at(units->offset + units->length) - start};
+}
+
+std::vector<Span> RegexObject::byte_spans() const {
+    const std::size_t pairs = static_cast<std::size_t>(groups_) + 1;
+    std::vector<Span> out(static_cast<std::size_t>(count_) * pairs, Span{kNoPlace, 0});
+    if (direct_) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+            for (std::size_t k = 0; k < pairs; ++k) {
+                if (const auto span = direct_->span(i, k)) {
+                    out[i * pairs + k] = *span;
+                }
+            }
+        }
+        return out;
+    }
+    // Matches go forward; a match's ends are counted in order from its start (a group in
+    // a look-ahead that ends past the next match's start costs a count from the start).
+    ByteCounter counter{count_ != 0 ? std::u16string_view(matches_->subject())
+                                    : std::u16string_view()};
+    std::vector<std::pair<std::uint32_t, std::size_t>> ends;  // unit offset, slot
+    std::vector<std::uint32_t> bytes(2 * pairs);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+        const RegExpMatch match = matches_->item(i);
+        ends.clear();
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const std::optional<Span> units = k == 0 ? match.span() : match.sub_match_span(k - 1);
+            if (units) {
+                ends.emplace_back(units->offset, 2 * k);
+                ends.emplace_back(units->offset + units->length, 2 * k + 1);
+            }
+        }
+        std::sort(ends.begin(), ends.end());
+        std::fill(bytes.begin(), bytes.end(), kNoPlace);
+        for (const auto& [offset, slot] : ends) {
+            bytes[slot] = counter.at(offset);
+        }
+        for (std::size_t k = 0; k < pairs; ++k) {
+            if (bytes[2 * k] != kNoPlace) {
+                out[i * pairs + k] = Span{bytes[2 * k], bytes[2 * k + 1] - bytes[2 * k]};
+            }
+        }
+    }
+    return out;
+}
+
 Text RegexObject::general_match_text(std::int32_t match_index) const {
     return to_text(matches_->item(match_index - 1).value());
 }
@@ -293,4 +303,4 @@ Text RegexObject::general_sub_match_text(std::int32_t match_index, std::int32_t 
     return to_text(matches_->item(match_index - 1).sub_match(sub_index - 1));
 }
 
-}  // namespace xlt
+}  // namespace xlt::match

@@ -1,16 +1,17 @@
 // RegexObject: the program's own regular-expression class over the regex
 // component. Its interface never fails loudly: indexes count from 1, and every failure
 // (an invalid pattern, a run that went out of bounds, an index out of range) gives an
-// empty text, 0 or false. Texts are GBK; matching runs over their UTF-16 form, so "."
-// matches one Chinese character.
+// empty text, 0, false or nullopt (replace, so that a failure differs from an empty
+// result). Texts are GBK; matching runs over their UTF-16 form, so "." matches one
+// Chinese character.
 //
-// When the component can run the pattern straight over the GBK source, the object
-// keeps a copy of the source and the byte offsets of every match, and reading a match
-// back is a copy of its bytes. Otherwise it keeps one UTF-16 copy of the source (inside
-// the component's match collection) and the offsets of every match, and match_text and
-// sub_match_text convert one match's text on each call. Either copy is also the source
-// that replace works on: no second copy is kept (replace needs it only after a create
-// that succeeded).
+// The component chooses the engine (see regex/regexp.h). When it runs the pattern
+// straight over the GBK source, the object keeps a copy of the source and the byte
+// offsets of every match, and reading a match back is a copy of its bytes. Otherwise it
+// keeps one UTF-16 copy of the source (inside the component's match collection) and
+// the offsets of every match, and match_text and sub_match_text convert one match's
+// text on each call. Either copy is also the source that replace works on: no second
+// copy is kept (replace needs it only after a create that succeeded).
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "regex/regex_budget.h"
+#include "regex/regexp.h"
 #include "text/text.h"
 
-namespace xlt {
-
-class RegExp;
-class RegExpMatches;
-struct DirectMatches;
+namespace xlt::match {
 
 class RegexObject {
 public:
@@ -43,17 +40,20 @@ public:
     // fails (false) and error() says why.
     bool create(const Text& pattern_text, const Text& source, bool case_sensitive = false,
                 bool multiline = true, bool global_search = true, bool quote_substitution = false,
-                const RunBudget& budget = RunBudget());
+                const regex::RunBudget& budget = regex::RunBudget());
 
     // Why the last create returned false (none after a create that succeeded).
-    RunError error() const { return error_; }
+    regex::RunError error() const { return error_; }
 
     // The pattern after quote substitution; empty before the first create.
     Text current_pattern() const;
 
     // The kept source with the pattern's matches replaced ($1..$99, $&, $`, $', $$);
-    // empty when the pattern is not valid or the run spent `budget`.
-    Text replace(const Text& replacement, const RunBudget& budget = RunBudget()) const;
+    // nullopt when the pattern is not valid or the run failed (spent `budget`, say),
+    // and `why` (when given) then says which.
+    std::optional<Text> replace(const Text& replacement,
+                                const regex::RunBudget& budget = regex::RunBudget(),
+                                regex::RunError* why = nullptr) const;
 
     std::int32_t match_count() const { return count_; }
     // Text of match `match_index` (from 1); empty when out of range.
@@ -94,14 +94,26 @@ public:
     static constexpr std::uint32_t kNoPlace = 0xFFFFFFFF;
     std::vector<std::uint32_t> places() const;
 
+    // Where match `match_index` (from 1), or its group `sub_index` (from 1; 0 for the
+    // match itself), lies in the source, in bytes: for callers that check matches
+    // against the text they ran over, without searching it again. Nullopt when out of
+    // range or when the group took no part. When the general engine ran, the bytes are
+    // counted from the start of the source on each call; byte_spans gives them all in
+    // one pass.
+    std::optional<regex::Span> byte_span(std::int32_t match_index,
+                                         std::int32_t sub_index = 0) const;
+    // Every match's and group's byte span, laid out as places() lays out places (a group
+    // that took no part: offset kNoPlace, length 0).
+    std::vector<regex::Span> byte_spans() const;
+
 private:
     // Copies share the component and the collection and own their source text.
-    std::shared_ptr<RegExp> component_;
-    std::shared_ptr<const RegExpMatches> matches_;
-    std::shared_ptr<const DirectMatches> direct_;  // instead of matches_
+    std::shared_ptr<regex::RegExp> component_;
+    std::shared_ptr<const regex::RegExpMatches> matches_;
+    std::shared_ptr<const regex::ByteMatches> direct_;  // instead of matches_
     // Read once after each create: every read-back checks its indexes against them.
     std::int32_t count_ = 0;
-    RunError error_ = RunError::none;
+    regex::RunError error_ = regex::RunError::none;
     std::int32_t groups_ = 0;  // of the first match; 0 without a match
     // Of direct_, when it is there: its copy of the source (null for an empty source)
     // and its offsets (each match's start and end, then each group's; kUnsetOffset for
@@ -124,4 +136,4 @@ private:
     Text general_sub_match_text(std::int32_t match_index, std::int32_t sub_index) const;
 };
 
-}  // namespace xlt
+}  // namespace xlt::match

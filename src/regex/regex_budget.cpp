@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace xlt {
+namespace xlt::regex {
 
 const char* run_error_kind(RunError error) {
     switch (error) {
@@ -54,4 +54,4 @@ RunBudget::Clock::time_point RunBudget::coarse_now() {
     return Clock::now();
 }
 
-}  // namespace xlt
+}  // namespace xlt::regex

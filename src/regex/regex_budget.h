@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-namespace xlt {
+namespace xlt::regex {
 
 // Why a run of the component gave no result.
 enum class RunError {
@@ -101,4 +101,4 @@ private:
     mutable std::atomic<int> stop_{0};
 };
 
-}  // namespace xlt
+}  // namespace xlt::regex

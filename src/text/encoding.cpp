@@ -13,10 +13,6 @@ bool supported(std::int32_t codepage) {
     return codepage == codepage::kAnsi || codepage == codepage::kGbk || codepage == codepage::kUtf8;
 }
 
-std::string_view before_nul(std::string_view bytes) {
-    return bytes.substr(0, bytes.find('\0'));
-}
-
 }  // namespace
 
 ByteString multibyte_to_wide(const Text& text, std::int32_t codepage, bool use_codepage) {

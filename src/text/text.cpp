@@ -73,8 +73,12 @@ Text text_from_file_bytes(std::string_view bytes) {
     return Text(bytes.substr(0, pos));
 }
 
+std::string_view before_nul(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
+
 Text text_before_nul(std::string_view bytes) {
-    return Text(bytes.substr(0, bytes.find('\0')));
+    return Text(before_nul(bytes));
 }
 
 }  // namespace xlt

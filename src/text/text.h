@@ -58,6 +58,8 @@ std::vector<Text> split_text(std::string_view text, std::string_view separator);
 // the next byte with it. A lead byte directly followed by NUL is dropped with the rest.
 Text text_from_file_bytes(std::string_view bytes);
 
+// The bytes before the first NUL: where a Text ends when it is read as one.
+std::string_view before_nul(std::string_view bytes);
 // A counted byte string turned into a Text keeps the bytes before its first NUL.
 Text text_before_nul(std::string_view bytes);
 

@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "regex/direct/gbk_matcher.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/direct/direct_matcher.h"
+#include "regex/regexp.h"
 #include "text/gbk_units.h"
 #include "text/text.h"
 
 namespace {
 
 using namespace xlt;
+using namespace xlt::regex;
+using direct::DirectMatcher;
 using fuzz::shown;
-using gbk::DirectMatcher;
 
 // The byte offsets where characters start, and the text's length; empty when the text
 // is not plain GBK (every character a single byte below 0x80 or a lead and trail pair),
@@ -47,7 +48,7 @@ std::vector<std::uint32_t> character_starts(std::string_view text) {
 // The general engine's matches as the direct engine reports them: byte offsets of each
 // match and group, kUnset for a group that took no part.
 bool general_offsets(const RegExp& re, std::string_view text,
-                     const std::vector<std::uint32_t>& starts, const RunBudget& budget,
+                     const std::vector<std::uint32_t>& starts, const regex::RunBudget& budget,
                      std::vector<std::uint32_t>& out) {
     const auto matches = re.execute(gbk::decode(text), budget);
     if (!matches) {
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint32_t> starts = character_starts(text);
     std::vector<std::uint32_t> expected;
     const bool plain = !starts.empty();
-    const RunBudget budget(fuzz::kRunDeadline);
+    const regex::RunBudget budget(fuzz::kRunDeadline);
     const bool have_expected = plain && general_offsets(re, text, starts, budget, expected);
     const int option = static_cast<int>(flags >> 4) - 1;
     const std::string where = "pattern '" + shown(pattern_bytes) + "' text '" + shown(text) +

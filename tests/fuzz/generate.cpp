@@ -11,7 +11,7 @@
 #include "fuzz_input.h"
 #include "generator/generate.h"
 #include "generator/target_list.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/regexp.h"
 #include "support/plain_generate.h"
 #include "text/gbk_units.h"
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text plain = generate_expression_plain(sample, rows, submatch);
     FUZZ_CHECK(expression == plain,
                where + "\n  indexed: " + shown(expression) + "\n  plain:   " + shown(plain));
-    RegExp re;
+    regex::RegExp re;
     re.set_pattern(gbk::decode(expression));
     FUZZ_CHECK(re.is_valid(),
                where + "\n  expression " + shown(expression) + " does not compile: " + re.error());

@@ -17,13 +17,14 @@
 
 #include "fuzz_input.h"
 #include "match/regex_object.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/regexp.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
 namespace {
 
 using namespace xlt;
+using namespace xlt::regex;
 using fuzz::shown;
 
 std::string story(std::string_view pattern, std::string_view subject, int combo) {
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string pattern = gbk::decode(pattern_bytes);
     const std::u16string subject = gbk::decode(subject_bytes);
 
-    const RunBudget budget(fuzz::kRunDeadline);
+    const regex::RunBudget budget(fuzz::kRunDeadline);
     std::shared_ptr<const RegExpMatches> collections[4][2];
     for (int combo = 0; combo < 4; ++combo) {
         const std::string where = story(pattern_bytes, subject_bytes, combo);
@@ -149,11 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool quotes = (flags & 8) != 0;
     const Text pattern_text(pattern_bytes.substr(0, pattern_bytes.find('\0')));
     const Text source(subject_bytes.substr(0, subject_bytes.find('\0')));
-    RegexObject object;
+    match::RegexObject object;
     const bool created =
         object.create(pattern_text, source, case_sensitive, multiline, global, quotes, budget);
-    const std::string where = "RegexObject " + story(pattern_bytes, subject_bytes, 0) + " flags " +
-                              std::to_string(flags & 15);
+    const std::string where = "match::RegexObject " + story(pattern_bytes, subject_bytes, 0) +
+                              " flags " + std::to_string(flags & 15);
     FUZZ_CHECK(object.match_count() >= 0 && object.sub_match_count() >= 0, where + ": counts");
     if (!created) {
         FUZZ_CHECK(object.match_count() == 0, where + ": matches without a run");
@@ -185,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 where + ": group " + std::to_string(sub) + " of match " + std::to_string(index));
         }
     }
-    const Text replaced = object.replace("$&", budget);
+    const Text replaced = object.replace("$&", budget).value_or(Text());
     FUZZ_CHECK(budget.known_spent() || replaced == source,
                where + ": replacing with $& changed the text");
     return 0;

@@ -31,7 +31,7 @@ std::size_t occurrences(std::string_view text, std::string_view needle) {
 // and whose groups are the targets. Match places are found by their text, left to right.
 bool captures_at_sample_place(const Text& expression, const corpus::Case& c) {
     const std::size_t place = c.page.find(c.sample);
-    RegexObject regex;
+    match::RegexObject regex;
     if (!regex.create(expression, c.page, false, false, true, false)) {
         return false;
     }
@@ -184,7 +184,7 @@ TEST(CheckedGeneration, KeepsOrTightensAndSaysWhatHappened) {
 
 // Every group of every match, in order.
 std::vector<std::vector<std::string>> run_groups(const Text& expression, const Text& source) {
-    RegexObject regex;
+    match::RegexObject regex;
     std::vector<std::vector<std::string>> out;
     if (!regex.create(expression, source, false, false, true, false)) {
         return out;
@@ -218,7 +218,7 @@ TEST(CheckedGeneration, LinkExampleOnItsOwnAndOnAPageOf30) {
     // Sub-match mode off: no groups, and every match still one link of the menu.
     const CheckedGeneration no_groups = generate_checked(G(kLink), rows, false, page, {});
     EXPECT_TRUE(no_groups.records.ran && no_groups.records.passed) << U(no_groups.expression);
-    RegexObject regex;
+    match::RegexObject regex;
     ASSERT_TRUE(regex.create(no_groups.expression, page, false, false, true, false));
     EXPECT_EQ(regex.match_count(), 30);
     EXPECT_EQ(regex.sub_match_count(), 0);
@@ -251,7 +251,7 @@ TEST(CheckedGeneration, RecordsAreFoundWithTheMatchPagesCaseOption) {
     sensitive.case_sensitive = true;
     const CheckedGeneration exact = generate_checked(G(sample), rows, true, G(source), sensitive);
     EXPECT_EQ(U(exact.status), "生成成功：源文本中找到 2 条同类记录，全部取到");
-    RegexObject regex;
+    match::RegexObject regex;
     ASSERT_TRUE(regex.create(exact.expression, G(source), true, false, true, false));
     EXPECT_EQ(regex.match_count(), 2) << U(exact.expression);
 }
@@ -278,7 +278,7 @@ TEST(RecordSearch, GivesUpWhenItsBudgetIsCancelled) {
         source += "<li>x</li>";
     }
     const SampleSkeleton skeleton = sample_skeleton(sample, {{4, 5}});
-    RunBudget budget;
+    regex::RunBudget budget;
     EXPECT_TRUE(find_records(source, skeleton, sample, 100'000'000, false, &budget).complete);
     budget.cancel();
     const RecordSearch cut = find_records(source, skeleton, sample, 100'000'000, false, &budget);
@@ -305,7 +305,7 @@ TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
     const std::vector<TargetEntry> rows = {{"128", G("整数型")}};
     for (const int cancel_after_ms : {0, 300}) {
         SCOPED_TRACE(cancel_after_ms);
-        RunBudget budget(std::chrono::seconds(60));
+        regex::RunBudget budget(std::chrono::seconds(60));
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(cancel_after_ms));
             budget.cancel();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "regex/vbscript_regexp.h"
+#include "regex/regexp.h"
 #include "support/gbk.h"
 #include "support/plain_generate.h"
 #include "support/printing.h"
@@ -109,7 +109,7 @@ using test::escaped;
 
 // Whether the expression compiles, as the match engine reads it; the reason when not.
 std::string compile_error(const Text& expression) {
-    RegExp re;
+    regex::RegExp re;
     re.set_pattern(gbk::decode(expression));
     return re.is_valid() ? "" : re.error() + " in " + escaped(expression);
 }
@@ -142,7 +142,7 @@ TEST(GenerateExpression, EscapesAfterABytesThatIsNoCharacter) {
         EXPECT_EQ(expression, generate_expression_plain(c.sample, rows, c.submatch));
         EXPECT_EQ(compile_error(expression), "") << "sample=" << escaped(c.sample);
         // It still finds the target in its sample.
-        RegExp re;
+        regex::RegExp re;
         re.set_pattern(gbk::decode(expression));
         const auto matches = re.execute(gbk::decode(c.sample));
         ASSERT_NE(matches, nullptr) << "sample=" << escaped(c.sample);

@@ -42,7 +42,7 @@ TEST(Literal, CompilesAndMatchesExactlyItsOwnText) {
             append_literal(pattern, text, style);
             SCOPED_TRACE(test::escaped(text) + " as " + test::escaped(pattern) +
                          (style == LiteralStyle::exact ? " (exact)" : " (rules)"));
-            RegexObject regex;
+            match::RegexObject regex;
             EXPECT_TRUE(regex.create(pattern, text, true, false, false));
             EXPECT_EQ(regex.match_count(), 1);
             EXPECT_EQ(regex.match_place(1), std::make_pair(std::size_t{0}, characters(text)));

@@ -15,7 +15,7 @@
 #include "support/gbk.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::match {
 namespace {
 
 using xlt::test::G;
@@ -85,4 +85,4 @@ TEST(GeneratedExpressionTest, MatchesItsOwnSampleAndCapturesTheTargetsInOrder) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::match

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "support/gbk.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::match {
 namespace {
 
 using xlt::test::G;
@@ -29,7 +30,7 @@ std::string render(const std::string& pattern, const std::string& source, Option
     RegexObject re;
     // A runaway run fails at its deadline; without one it would take minutes.
     if (!re.create(G(pattern), G(source), o.case_sensitive, o.multiline, o.global_search, o.quotes,
-                   RunBudget(std::chrono::milliseconds(500)))) {
+                   regex::RunBudget(std::chrono::milliseconds(500)))) {
         return "FAILED";
     }
     std::string out;
@@ -82,7 +83,7 @@ TEST(RegexObjectTest, FailedCreateLeavesEmptyResults) {
     RegexObject re;
     EXPECT_EQ(re.match_count(), 0);  // before any create
     EXPECT_EQ(re.current_pattern(), "");
-    EXPECT_EQ(re.replace("x"), "");
+    EXPECT_EQ(re.replace("x"), std::nullopt);
     ASSERT_TRUE(re.create("(a)", "a"));
     EXPECT_EQ(re.match_count(), 1);
     EXPECT_FALSE(re.create("(a", "a"));  // replaces the earlier run as a whole
@@ -90,7 +91,7 @@ TEST(RegexObjectTest, FailedCreateLeavesEmptyResults) {
     EXPECT_EQ(re.sub_match_count(), 0);
     EXPECT_EQ(re.match_text(1), "");
     EXPECT_EQ(re.sub_match_text(1, 1), "");
-    EXPECT_EQ(re.replace("x"), "");
+    EXPECT_EQ(re.replace("x"), std::nullopt);
     EXPECT_EQ(re.current_pattern(), "(a");
 }
 
@@ -162,14 +163,14 @@ TEST(RegexObjectTest, CopiesUsedOnTwoThreadsAtOnceAgree) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&copies, &got, t] {
-                got[t] = copies[t].replace("[$1]") + copies[t].sub_match_text(2, 1);
+                got[t] = copies[t].replace("[$1]").value() + copies[t].sub_match_text(2, 1);
             });
         }
         for (std::thread& thread : threads) {
             thread.join();
         }
         EXPECT_EQ(got[0], got[1]);
-        EXPECT_EQ(got[0], original.replace("[$1]") + "3");
+        EXPECT_EQ(got[0], original.replace("[$1]").value() + "3");
     }
 }
 
@@ -184,12 +185,12 @@ TEST(RegexObjectTest, QuoteSubstitutionShowsInThePattern) {
 TEST(RegexObjectTest, ReplaceWorksOnTheKeptSource) {
     RegexObject re;
     ASSERT_TRUE(re.create(G("(\\d+)元"), G("价12元，共3元")));
-    EXPECT_EQ(U(re.replace(G("$1块"))), "价12块，共3块");
+    EXPECT_EQ(U(re.replace(G("$1块")).value()), "价12块，共3块");
     ASSERT_TRUE(re.create(G("(\\d+)元"), G("价12元，共3元"), false, true, false));
-    EXPECT_EQ(U(re.replace("[$&]")), "价[12元]，共3元");
+    EXPECT_EQ(U(re.replace("[$&]").value()), "价[12元]，共3元");
     // The source is kept even when the pattern is invalid, but replace gives nothing.
     EXPECT_FALSE(re.create("(", "abc"));
-    EXPECT_EQ(re.replace("x"), "");
+    EXPECT_EQ(re.replace("x"), std::nullopt);
 }
 
 // A plain GBK source is matched straight over its bytes; a lone euro byte (0x80) makes
@@ -223,6 +224,44 @@ TEST(RegexObjectTest, SourcesEitherEngineTakesReadBackAlike) {
                     << pattern << " #" << i << "." << k;
             }
         }
+    }
+}
+
+// Byte spans lie in the source as given, whichever engine ran: the bytes there are the
+// text of the match or group, and every byte before them is counted (also the general
+// engine's one-byte characters: 0x80, 0xFF and a lead byte without a trail byte).
+TEST(RegexObjectTest, ByteSpansPointIntoTheSource) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"(\\d+)|([\\u4e00-\\u9fa5]+)", G("价12元，共3元")},
+        {"(\\d+)|([\\u4e00-\\u9fa5]+)", "\x80\xFF\x81 " + G("价12元，共3元\n") + "\x80"},
+        {"(a)|(b)(c)?", G("xab中bc")},
+        {"(?=(\\d+元))\\d", G("价12元，共3元")},  // a group past its match's end
+    };
+    for (const auto& [pattern, source] : cases) {
+        RegexObject re;
+        ASSERT_TRUE(re.create(G(pattern), source)) << pattern;
+        ASSERT_GT(re.match_count(), 0) << pattern;
+        const std::vector<regex::Span> all = re.byte_spans();
+        const std::size_t pairs = static_cast<std::size_t>(re.sub_match_count()) + 1;
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(re.match_count()) * pairs) << pattern;
+        for (int i = 1; i <= re.match_count(); ++i) {
+            for (int k = 0; k <= re.sub_match_count(); ++k) {
+                const std::optional<regex::Span> span = re.byte_span(i, k);
+                const Text text = k == 0 ? re.match_text(i) : re.sub_match_text(i, k);
+                const regex::Span& listed = all[(i - 1) * pairs + k];
+                if (span) {
+                    EXPECT_EQ(source.substr(span->offset, span->length), text)
+                        << pattern << " #" << i << "." << k;
+                    EXPECT_EQ(listed, *span) << pattern << " #" << i << "." << k;
+                } else {
+                    EXPECT_EQ(text, "") << pattern << " #" << i << "." << k;
+                    EXPECT_EQ(listed.offset, RegexObject::kNoPlace) << pattern;
+                }
+            }
+        }
+        EXPECT_EQ(re.byte_span(0), std::nullopt);
+        EXPECT_EQ(re.byte_span(re.match_count() + 1), std::nullopt);
+        EXPECT_EQ(re.byte_span(1, re.sub_match_count() + 1), std::nullopt);
     }
 }
 
@@ -274,9 +313,9 @@ TEST(RegexObjectTest, CostlySearchesEndWithTheGeneralEnginesAnswer) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::match
 
-namespace xlt {
+namespace xlt::match {
 namespace {
 
 TEST(RegexObjectTest, PlacesOfEveryMatchAndGroupAgreeWithTheirTexts) {
@@ -330,4 +369,4 @@ TEST(RegexObjectTest, PlacesOfEveryMatchAndGroupAgreeWithTheirTexts) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::match

@@ -12,7 +12,7 @@
 #include "match/regex_object.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::match {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -88,10 +88,10 @@ TEST(RunBudgetTest, HostileCasesFailWithinTheDeadline) {
             RegexObject re;
             const auto t0 = Clock::now();
             const bool ok = re.create(codepage::utf8_to_gbk(c.pattern), *c.source, f.case_sensitive,
-                                      f.multiline, true, false, RunBudget(deadline));
+                                      f.multiline, true, false, regex::RunBudget(deadline));
             const double took = seconds_since(t0);
             EXPECT_FALSE(ok);
-            EXPECT_EQ(re.error(), RunError::timeout);
+            EXPECT_EQ(re.error(), regex::RunError::timeout);
             EXPECT_EQ(re.match_count(), 0);
             EXPECT_LT(took, 0.4 + 0.5);
         }
@@ -102,10 +102,11 @@ TEST(RunBudgetTest, HostileCasesFailWithinTheDeadline) {
 // out at once, where a dot-all dot took half a minute.
 TEST(RunBudgetTest, NestedGapsOverAShortPageEndWithoutMatch) {
     RegexObject re;
-    EXPECT_TRUE(re.create(
-        codepage::utf8_to_gbk("\\ [\\S\\s]*?[a-z]e\\>(.*?)\\</[\\S\\s]*?[a-z]e\\>(.*?)$"),
-        list_page(16 * 1024), false, false, true, false, RunBudget(std::chrono::seconds(5))));
-    EXPECT_EQ(re.error(), RunError::none);
+    EXPECT_TRUE(
+        re.create(codepage::utf8_to_gbk("\\ [\\S\\s]*?[a-z]e\\>(.*?)\\</[\\S\\s]*?[a-z]e\\>(.*?)$"),
+                  list_page(16 * 1024), false, false, true, false,
+                  regex::RunBudget(std::chrono::seconds(5))));
+    EXPECT_EQ(re.error(), regex::RunError::none);
     EXPECT_EQ(re.match_count(), 0);
 }
 
@@ -120,7 +121,7 @@ TEST(RunBudgetTest, CancelFromAnotherThreadStopsTheRun) {
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
-        RunBudget budget;  // no deadline
+        regex::RunBudget budget;  // no deadline
         Clock::time_point cancelled_at;
         std::thread canceller([&] {
             std::this_thread::sleep_for(milliseconds(150));
@@ -137,15 +138,15 @@ TEST(RunBudgetTest, CancelFromAnotherThreadStopsTheRun) {
         const auto ended = Clock::now();
         canceller.join();
         EXPECT_FALSE(ok);
-        EXPECT_EQ(re.error(), RunError::cancelled);
+        EXPECT_EQ(re.error(), regex::RunError::cancelled);
         EXPECT_LT(std::chrono::duration<double>(ended - cancelled_at).count(), 0.2);
     }
 }
 
 TEST(RunBudgetTest, SpentBudgetFailsEveryEngine) {
-    RunBudget cancelled;
+    regex::RunBudget cancelled;
     cancelled.cancel();
-    RunBudget passed(std::chrono::nanoseconds(1));
+    regex::RunBudget passed(std::chrono::nanoseconds(1));
     std::this_thread::sleep_for(milliseconds(20));
     const Text source = list_page(4096);
     // The first runs straight over GBK, the second needs the general engine.
@@ -153,19 +154,19 @@ TEST(RunBudgetTest, SpentBudgetFailsEveryEngine) {
         RegexObject re;
         EXPECT_FALSE(re.create(codepage::utf8_to_gbk(pattern), source, false, false, true, false,
                                cancelled));
-        EXPECT_EQ(re.error(), RunError::cancelled) << pattern;
+        EXPECT_EQ(re.error(), regex::RunError::cancelled) << pattern;
         EXPECT_FALSE(
             re.create(codepage::utf8_to_gbk(pattern), source, false, false, true, false, passed));
-        EXPECT_EQ(re.error(), RunError::timeout) << pattern;
+        EXPECT_EQ(re.error(), regex::RunError::timeout) << pattern;
         // The same run with room to spare succeeds.
         EXPECT_TRUE(re.create(codepage::utf8_to_gbk("<li>([a-z]+)"), source, false, false, true,
-                              false, RunBudget(std::chrono::seconds(60))));
-        EXPECT_EQ(re.error(), RunError::none);
+                              false, regex::RunBudget(std::chrono::seconds(60))));
+        EXPECT_EQ(re.error(), regex::RunError::none);
     }
     RegexObject invalid;
     EXPECT_FALSE(invalid.create("(", source));
-    EXPECT_EQ(invalid.error(), RunError::syntax);
+    EXPECT_EQ(invalid.error(), regex::RunError::syntax);
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::match

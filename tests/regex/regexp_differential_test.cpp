@@ -47,13 +47,13 @@
 #include <string>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/direct/direct_matcher.h"
+#include "regex/regexp.h"
 #include "support/random_pattern.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
+namespace xlt::regex {
 namespace {
 
 struct TestCase {
@@ -111,7 +111,7 @@ std::string render_ours(const TestCase& c, const RunBudget& budget = RunBudget()
 bool render_direct(const TestCase& c, std::string& out) {
     RegExp re;
     configure(re, c);
-    const gbk::DirectMatcher* direct = re.direct_matcher();
+    const direct::DirectMatcher* direct = re.direct_matcher();
     if (direct == nullptr) {
         return false;
     }
@@ -135,7 +135,7 @@ bool render_direct(const TestCase& c, std::string& out) {
         out += std::to_string(unit_at[offsets[m]]) + "-" + std::to_string(unit_at[offsets[m + 1]]);
         for (std::size_t k = 2; k < stride; k += 2) {
             std::string group;
-            if (offsets[m + k] != gbk::DirectMatcher::kUnset) {
+            if (offsets[m + k] != direct::DirectMatcher::kUnset) {
                 group = codepage::from_utf16(
                     gbk::decode(text.substr(offsets[m + k], offsets[m + k + 1] - offsets[m + k])),
                     codepage::kUtf8);
@@ -315,4 +315,4 @@ TEST(RegExpDifferentialTest, AgreesWithEcmaScriptOnGeneratedCases) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex

@@ -497,7 +497,7 @@ struct Extraction {
 inline Extraction extract(const Text& expression, const Case& c) {
     Extraction e;
     e.truth = c.records.size();
-    RegexObject regex;
+    match::RegexObject regex;
     if (!regex.create(expression, c.page, false, false, true, false)) {
         return e;
     }
@@ -525,7 +525,7 @@ inline Extraction extract(const Text& expression, const Case& c) {
 
 // Whether some match over the sample has the targets as its groups.
 inline bool round_trips(const Text& expression, const Case& c) {
-    RegexObject regex;
+    match::RegexObject regex;
     if (!regex.create(expression, c.sample, false, false, true, false) ||
         static_cast<std::size_t>(regex.sub_match_count()) != c.rows.size()) {
         return false;

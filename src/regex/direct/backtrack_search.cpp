@@ -4,7 +4,7 @@
 
 #include "regex/direct/lead_byte_map.h"
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 
 bool Search::exhausted() {
     if (spent_ || work_ > kSearchBudget) {
@@ -79,37 +79,4 @@ ScannerChoice choose_scanners(const Program& program, std::string_view text) {
     return chosen;
 }
 
-}  // namespace xlt::gbk::direct
-
-namespace xlt::gbk {
-
-DirectMatcher::StartPlaces DirectMatcher::start_places(std::string_view text) const {
-    using direct::Search;
-    StartPlaces out;
-    std::vector<std::uint64_t> leads;
-    if (!direct::map_whole_text(text, leads, nullptr)) {
-        return out;
-    }
-    const Program& prog = *program_;
-    Search search(prog, text, leads.data(), nullptr);
-    search.use_scanners(direct::choose_scanners(prog, text));
-    for (std::size_t p = 0; p <= text.size(); p = p < text.size() ? search.next(p) : p + 1) {
-        search.new_search();
-        if (search.match(0, p)) {
-            out.matches.push_back(static_cast<std::uint32_t>(p));
-        }
-        search.clear_captures();
-        if (prog.start_nullable) {
-            out.candidates.push_back(static_cast<std::uint32_t>(p));
-        }
-    }
-    if (!prog.start_nullable) {
-        for (std::size_t p = search.candidate(prog.start, 0); p < text.size();
-             p = search.candidate(prog.start, p + 1)) {
-            out.candidates.push_back(static_cast<std::uint32_t>(p));
-        }
-    }
-    return out;
-}
-
-}  // namespace xlt::gbk
+}  // namespace xlt::regex::direct

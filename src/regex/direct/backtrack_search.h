@@ -15,7 +15,7 @@
 #include "regex/direct/program.h"
 #include "regex/regex_budget.h"
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 
 // A search (from one start, or from the end of the last match to the next match) that
 // needs more steps than this is handed to the general engine, whose limits and
@@ -425,4 +425,4 @@ inline bool Search::holds(SimpleNode::Kind kind, std::size_t p) const {
     }
 }
 
-}  // namespace xlt::gbk::direct
+}  // namespace xlt::regex::direct

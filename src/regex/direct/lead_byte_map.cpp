@@ -6,8 +6,7 @@
 #include "regex/direct/program.h"
 #include "regex/direct/vector_widths.h"
 
-namespace xlt::gbk {
-namespace direct {
+namespace xlt::regex::direct {
 
 // The masks of a batch of whole blocks, made by one masker call, and each block's lead
 // bytes for both cases of the block before: it ended in a lead byte (whose trail is
@@ -276,8 +275,6 @@ bool map_whole_text(std::string_view text, std::vector<std::uint64_t>& leads, ch
            carry == 0;
 }
 
-}  // namespace direct
-
 bool can_run(VectorLevel level) {
     return direct::batch_masker(level) != nullptr;
 }
@@ -288,4 +285,4 @@ bool map_lead_bytes(std::string_view text, std::vector<std::uint64_t>& leads, ch
     return masks_of && direct::map_whole_text(text, leads, copy, nullptr, masks_of);
 }
 
-}  // namespace xlt::gbk
+}  // namespace xlt::regex::direct

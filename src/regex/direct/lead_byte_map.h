@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
+#include "regex/direct/direct_matcher.h"
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 
 struct MaskBatch;
 // Fills the masks of a batch of 64-byte blocks at one vector level.
@@ -30,4 +30,4 @@ bool map_lead_words(std::string_view text, std::size_t first, std::size_t last,
 bool map_whole_text(std::string_view text, std::vector<std::uint64_t>& leads, char* copy,
                     std::size_t* nul_at = nullptr, BatchMasker masks_of = nullptr);
 
-}  // namespace xlt::gbk::direct
+}  // namespace xlt::regex::direct

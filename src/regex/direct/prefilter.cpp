@@ -5,7 +5,7 @@
 
 #include "regex/direct/vector_widths.h"
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 namespace {
 
 // What a probe search compares: one, two or three bytes (width 0, 1, 2, as above), with
@@ -378,4 +378,4 @@ void ByteFinder::make_vectors() {
 #endif
 }
 
-}  // namespace xlt::gbk::direct
+}  // namespace xlt::regex::direct

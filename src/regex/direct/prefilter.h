@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
+#include "regex/direct/direct_matcher.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 
 using ByteSet = std::bitset<256>;
 
@@ -209,4 +209,4 @@ struct Scanner {
     std::vector<Option> options;
 };
 
-}  // namespace xlt::gbk::direct
+}  // namespace xlt::regex::direct

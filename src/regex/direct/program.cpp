@@ -4,18 +4,17 @@
 #include <memory>
 #include <optional>
 
-namespace xlt::gbk {
-namespace direct {
+namespace xlt::regex::direct {
 
-PairTables::PairTables() : units(pair_units()) {
+PairTables::PairTables() : units(gbk::pair_units()) {
     complete = true;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
             if (!is_trail(trail)) {
                 continue;
             }
-            const std::size_t i =
-                pair_index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+            const std::size_t i = gbk::pair_index(static_cast<unsigned char>(lead),
+                                                  static_cast<unsigned char>(trail));
             if (units[i] == 0) {
                 complete = false;
             } else {
@@ -33,11 +32,11 @@ const PairTables& pair_tables() {
 
 CharSet::CharSet(const RangeList& set) {
     for (unsigned c = 0; c < 0x80; ++c) {
-        ascii[c] = regex::syntax::contains(set, c);
+        ascii[c] = syntax::contains(set, c);
         (ascii[c] ? first : first_of_other).set(c);
     }
     RangeList high_part;
-    for (const regex::syntax::Range& r : set) {
+    for (const syntax::Range& r : set) {
         if (r.second >= 0x80) {
             high_part.emplace_back(std::max<char32_t>(r.first, 0x80), r.second);
         }
@@ -57,10 +56,10 @@ CharSet::CharSet(const RangeList& set) {
         return;
     }
     high = High::some;
-    pair_bits.assign(kPairCount / 64, 0);
+    pair_bits.assign(gbk::kPairCount / 64, 0);
     const auto& by_unit = pair_tables().by_unit;
     std::size_t members = 0;
-    for (const regex::syntax::Range& r : high_part) {
+    for (const syntax::Range& r : high_part) {
         auto it =
             std::lower_bound(by_unit.begin(), by_unit.end(),
                              std::pair<char16_t, std::uint16_t>{
@@ -81,8 +80,8 @@ CharSet::CharSet(const RangeList& set) {
     // A lead byte starts a non-member when any of its pairs is not in the set.
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            const std::size_t i =
-                pair_index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+            const std::size_t i = gbk::pair_index(static_cast<unsigned char>(lead),
+                                                  static_cast<unsigned char>(trail));
             if (is_trail(trail) && !((pair_bits[i / 64] >> (i % 64)) & 1)) {
                 first_of_other.set(lead);
                 break;
@@ -149,10 +148,6 @@ bool literal_bytes(const RangeList& set, std::vector<unsigned char>& bytes,
     }
     return false;
 }
-
-}  // namespace direct
-
-using namespace direct;
 
 void DirectMatcher::Program::emit(const SimpleNode& node) {
     if (steps.size() > kMaxSteps) {
@@ -597,7 +592,7 @@ void DirectMatcher::Program::plan_scans() {
             follows.push_back(first[pc + 1].bytes);
             s.possessive = (sets[s.set].first & first[pc + 1].bytes).none();
         }
-        if (s.op != Step::Op::set || s.max != regex::syntax::kUnbounded) {
+        if (s.op != Step::Op::set || s.max != syntax::kUnbounded) {
             continue;
         }
         const CharSet& c = sets[s.set];
@@ -612,47 +607,4 @@ void DirectMatcher::Program::plan_scans() {
     }
 }
 
-DirectMatcher::DirectMatcher(std::unique_ptr<Program> program) : program_(std::move(program)) {}
-DirectMatcher::~DirectMatcher() = default;
-
-std::unique_ptr<DirectMatcher> DirectMatcher::build(const regex::syntax::SimpleNode& tree,
-                                                    std::uint32_t groups) {
-    if (!pair_tables().complete) {
-        return nullptr;
-    }
-    auto program = std::make_unique<Program>();
-    program->groups = groups;
-    program->emit(tree);
-    if (program->too_big) {
-        return nullptr;
-    }
-    program->steps.push_back(Step{});  // match
-    program->plan_words();
-    program->plan_scans();
-    return std::unique_ptr<DirectMatcher>(new DirectMatcher(std::move(program)));
-}
-
-std::uint32_t DirectMatcher::groups() const {
-    return program_->groups;
-}
-
-std::unique_ptr<DirectMatcher> DirectMatcher::at_level(VectorLevel level,
-                                                       int scanner_option) const {
-    auto program = std::make_unique<Program>(*program_);
-    program->forced_option = scanner_option;
-    for (ByteFinder& finder : program->finders) {
-        if (!finder.use_level(level)) {
-            return nullptr;
-        }
-    }
-    for (Scanner& scanner : program->scanners) {
-        for (Scanner::Option& option : scanner.options) {
-            if (!option.finder.use_level(level)) {
-                return nullptr;
-            }
-        }
-    }
-    return std::unique_ptr<DirectMatcher>(new DirectMatcher(std::move(program)));
-}
-
-}  // namespace xlt::gbk
+}  // namespace xlt::regex::direct

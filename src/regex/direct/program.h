@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
+#include "regex/direct/direct_matcher.h"
 #include "regex/direct/prefilter.h"
 #include "regex/syntax/regexp_translate.h"
 #include "text/gbk_units.h"
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 
 using regex::syntax::RangeList;
 using regex::syntax::SimpleNode;
@@ -69,7 +69,7 @@ struct CharSet {
         if (high != High::some) {
             return high == High::all;
         }
-        const std::size_t i = pair_index(b, s[p + 1]);
+        const std::size_t i = gbk::pair_index(b, s[p + 1]);
         return (pair_bits[i / 64] >> (i % 64)) & 1;
     }
 };
@@ -112,10 +112,6 @@ static_assert(sizeof(Step) == 64, "a step fills one cache line");
 
 // What can start the text matched from a step.
 struct First;
-
-}  // namespace xlt::gbk::direct
-
-namespace xlt::gbk {
 
 struct DirectMatcher::Program {
     using Step = direct::Step;
@@ -160,4 +156,4 @@ struct DirectMatcher::Program {
     void plan_scans();
 };
 
-}  // namespace xlt::gbk
+}  // namespace xlt::regex::direct

@@ -12,11 +12,12 @@
 #include <system_error>
 #include <thread>
 
+#include "regex/direct/two_thread_run.h"
+
 #include "regex/direct/backtrack_search.h"
 #include "regex/direct/lead_byte_map.h"
 
-namespace xlt::gbk {
-namespace direct {
+namespace xlt::regex::direct {
 namespace {
 
 // A thread kept to share the work on large texts, started on first use.
@@ -240,9 +241,10 @@ std::optional<std::uint64_t> lead_before_word(std::string_view text, std::size_t
     return p > at ? 1 : 0;
 }
 
-bool single_run(const DirectMatcher::Program& prog, std::string_view text, bool global,
-                const std::uint64_t* leads, std::vector<std::uint32_t>& offsets,
-                const RunBudget* budget) {
+}  // namespace
+
+bool single_run(const Program& prog, std::string_view text, bool global, const std::uint64_t* leads,
+                std::vector<std::uint32_t>& offsets, const RunBudget* budget) {
     Search search(prog, text, leads, budget);
     search.use_scanners(choose_scanners(prog, text));
     const std::size_t kept = offsets.size();
@@ -259,6 +261,8 @@ bool single_run(const DirectMatcher::Program& prog, std::string_view text, bool 
     }
     return true;
 }
+
+namespace {
 
 // The pieces' first words for the map (each with whether the byte before it is a lead
 // byte), where that can be told near the cut.
@@ -460,6 +464,8 @@ private:
     std::size_t from_ = 0;
 };
 
+}  // namespace
+
 // A global run over a large text, shared with the helper thread.
 bool two_thread_run(const Program& prog, std::string_view text, std::vector<std::uint64_t>& leads,
                     std::vector<std::uint32_t>& offsets, char* copy, std::size_t* nul_at,
@@ -498,22 +504,4 @@ bool two_thread_run(const Program& prog, std::string_view text, std::vector<std:
     return PieceJoin(plan, offsets).join();
 }
 
-}  // namespace
-}  // namespace direct
-
-bool DirectMatcher::run(std::string_view text, bool global, std::vector<std::uint32_t>& offsets,
-                        char* copy, std::size_t two_threads_from, std::size_t* nul_at,
-                        const RunBudget* budget) const {
-    thread_local std::vector<std::uint64_t> leads;  // kept from run to run
-    const std::size_t n = text.size();
-    if (n >= kUnset || (budget && budget->spent())) {
-        return false;
-    }
-    if (!global || n < two_threads_from || n < 2) {
-        return direct::map_whole_text(text, leads, copy, nul_at) &&
-               direct::single_run(*program_, text, global, leads.data(), offsets, budget);
-    }
-    return direct::two_thread_run(*program_, text, leads, offsets, copy, nul_at, budget);
-}
-
-}  // namespace xlt::gbk
+}  // namespace xlt::regex::direct

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace xlt::gbk::direct {
+namespace xlt::regex::direct {
 
 #if defined(__SSE2__)
 struct Sse2 {
@@ -114,4 +114,4 @@ struct Avx512 {
 };
 #endif
 
-}  // namespace xlt::gbk::direct
+}  // namespace xlt::regex::direct

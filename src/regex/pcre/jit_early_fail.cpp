@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace xlt::regexp {
+namespace xlt::regex::pcre {
 namespace {
 
 constexpr long kVaries = -1;  // a length that is not fixed
@@ -231,4 +231,4 @@ bool jit_may_miss_matches(std::u16string_view pattern) {
     return Scan(pattern).risky();
 }
 
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::pcre

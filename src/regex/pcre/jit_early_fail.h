@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-namespace xlt::regexp {
+namespace xlt::regex::pcre {
 
 // Whether `pattern` (PCRE2 syntax, as the translator writes it) has a repeat of one unit
 // without upper bound (*, +, {n,}) after a group whose alternatives are of fixed but
@@ -20,4 +20,4 @@ namespace xlt::regexp {
 // look for what would make the JIT take the repeat as safe after all.
 bool jit_may_miss_matches(std::u16string_view pattern);
 
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::pcre

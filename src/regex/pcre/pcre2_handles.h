@@ -5,7 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-namespace xlt {
+namespace xlt::regex::pcre {
 
 struct CompileContextDeleter {
     void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
@@ -23,4 +23,4 @@ struct JitStackDeleter {
     void operator()(pcre2_jit_stack* s) const { pcre2_jit_stack_free(s); }
 };
 
-}  // namespace xlt
+}  // namespace xlt::regex::pcre

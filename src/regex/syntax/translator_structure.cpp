@@ -585,7 +585,7 @@ Translator::Shape Translator::group(SimpleNode& sequence) {
     }
     // Iterations of varying width that must move: each one marks where it starts
     // (a second hidden group), and the run keeps how many iterations ended where,
-    // which the next one reads (see vbscript_regexp.cpp).
+    // which the next one reads (see regex/pcre/compiled_pattern.cpp).
     auto tally = [&](std::uint32_t min, std::uint32_t max) {
         out_ += u"(?:()(?:()";
         const std::string loop = std::to_string(++pcre_groups_);

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
+#include "regex/direct/direct_matcher.h"
+#include "regex/regexp.h"
 #include "regex/syntax/regexp_translate.h"
-#include "regex/vbscript_regexp.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
+namespace xlt::regex {
 namespace {
 
 std::u16string u16(const std::string& utf8) {
@@ -374,7 +374,7 @@ std::string run_direct(const Case& c, bool& taken) {
     re.set_ignore_case(c.flags.find('i') != std::string::npos);
     re.set_multiline(c.flags.find('m') != std::string::npos);
     re.set_global(c.flags.find('g') != std::string::npos);
-    const gbk::DirectMatcher* direct = re.direct_matcher();
+    const direct::DirectMatcher* direct = re.direct_matcher();
     taken = direct != nullptr;
     if (!taken) {
         return "";
@@ -389,7 +389,7 @@ std::string run_direct(const Case& c, bool& taken) {
     for (std::size_t m = 0; m < offsets.size(); m += stride) {
         for (std::size_t k = 0; k < stride; k += 2) {
             out += k == 0 ? "[" : "|";
-            if (offsets[m + k] != gbk::DirectMatcher::kUnset) {
+            if (offsets[m + k] != direct::DirectMatcher::kUnset) {
                 out += u8(
                     gbk::decode(text.substr(offsets[m + k], offsets[m + k + 1] - offsets[m + k])));
             }
@@ -648,4 +648,4 @@ TEST(RegExpReplaceTest, ReplacementSyntax) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex

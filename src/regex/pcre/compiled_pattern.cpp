@@ -1,4 +1,4 @@
-#include "regex/vbscript_regexp.h"
+#include "regex/pcre/compiled_pattern.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,15 +6,11 @@
 #include <optional>
 #include <unordered_map>
 
-#include "regex/direct/gbk_matcher.h"
 #include "regex/pcre/jit_early_fail.h"
 #include "regex/pcre/pcre2_handles.h"
-#include "regex/syntax/regexp_translate.h"
 
-namespace xlt {
+namespace xlt::regex::pcre {
 namespace {
-
-constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
 // Bounds of one run. PCRE2 counts its match limit afresh at every start position and
 // can't be stopped inside a call, so a search is made in calls that may each start a
@@ -47,15 +43,6 @@ constexpr int kCallsBetweenChecks = 8;
 constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 256 * 1024 * 1024;
-
-// Buffers of released collections, kept for the next one on the same thread (at most
-// one of each, the largest below a cap).
-constexpr std::size_t kSpareCapUnits = 64 * 1024 * 1024;
-struct SpareBuffers {
-    std::u16string subject;
-    std::vector<std::uint32_t> offsets;
-};
-thread_local SpareBuffers spare;
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -123,7 +110,7 @@ int check_repeat(pcre2_callout_block* block, void* data) {
             }
         }
         const std::vector<std::uint32_t> copies(slots.begin() + 1, slots.end());
-        const std::uint32_t latest = regex::syntax::latest_copy(copies, [&](std::uint32_t g) {
+        const std::uint32_t latest = syntax::latest_copy(copies, [&](std::uint32_t g) {
             return copy_at(block->offset_vector, block->capture_top, g);
         });
         return latest == slots.front() ? 0 : 1;
@@ -195,14 +182,9 @@ int guard(pcre2_callout_block* block, void* data) {
 
 }  // namespace
 
-struct RegExp::Compiled {
+struct CompiledPattern::Code {
     std::unique_ptr<pcre2_code, CodeDeleter> code;
-    std::uint32_t groups = 0;
-    bool jit = false;        // compiled to machine code: matched through the JIT's own entry
-    bool jit_tried = false;  // done on the first run: callers that match GBK text
-                             // directly may never need it
-    std::string error;
-    std::unique_ptr<gbk::DirectMatcher> direct;
+    bool jit = false;  // compiled to machine code: matched through the JIT's own entry
     // With hidden groups: PCRE2's count and each user group's numbers (see Translation).
     std::uint32_t pcre_groups = 0;
     std::vector<std::vector<std::uint32_t>> slots;
@@ -213,148 +195,87 @@ struct RegExp::Compiled {
     std::uint32_t options = 0;
     std::unique_ptr<pcre2_code, CodeDeleter> guarded;
     bool guarded_jit = false;
-    bool guarded_tried = false;
 };
 
-std::u16string_view RegExpMatch::value() const {
-    return std::u16string_view(*subject_).substr(offsets_[0], offsets_[1] - offsets_[0]);
-}
+CompiledPattern::CompiledPattern(std::unique_ptr<Code> code) : code_(std::move(code)) {}
+CompiledPattern::~CompiledPattern() = default;
 
-bool RegExpMatch::sub_match_taken_part(std::size_t index) const {
-    return index < groups_ && offsets_[2 + 2 * index] != kUnset;
-}
-
-std::u16string_view RegExpMatch::sub_match(std::size_t index) const {
-    if (!sub_match_taken_part(index)) {
-        return {};
-    }
-    const std::uint32_t start = offsets_[2 + 2 * index];
-    const std::uint32_t end = offsets_[3 + 2 * index];
-    return std::u16string_view(*subject_).substr(start, end - start);
-}
-
-RegExpMatches::~RegExpMatches() {
-    if (subject_.capacity() > spare.subject.capacity() && subject_.capacity() <= kSpareCapUnits) {
-        spare.subject = std::move(subject_);
-    }
-    if (offsets_.capacity() > spare.offsets.capacity() && offsets_.capacity() <= kSpareCapUnits) {
-        spare.offsets = std::move(offsets_);
-    }
-}
-
-std::u16string RegExpMatches::spare_subject_buffer() {
-    std::u16string buffer = std::move(spare.subject);
-    spare.subject = std::u16string();
-    buffer.clear();
-    return buffer;
-}
-
-RegExp::RegExp() = default;
-RegExp::~RegExp() = default;
-
-void RegExp::set_pattern(std::u16string_view pattern) {
-    pattern_.assign(pattern);
-    compiled_.reset();
-}
-
-void RegExp::set_ignore_case(bool on) {
-    if (on != ignore_case_) {
-        ignore_case_ = on;
-        compiled_.reset();
-    }
-}
-
-void RegExp::set_multiline(bool on) {
-    if (on != multiline_) {
-        multiline_ = on;
-        compiled_.reset();
-    }
-}
-
-const RegExp::Compiled* RegExp::compiled() const {
-    std::lock_guard lock(compile_mutex_);
-    if (compiled_) {
-        return compiled_.get();
-    }
-    compiled_ = std::make_unique<Compiled>();
-    Compiled& c = *compiled_;
-    regex::syntax::Translation t = regex::syntax::translate(pattern_, ignore_case_, multiline_);
-    if (!t.ok) {
-        c.error = t.error;
-        return compiled_.get();
-    }
+std::unique_ptr<CompiledPattern> CompiledPattern::compile(syntax::Translation& t,
+                                                          std::u16string_view pattern,
+                                                          bool ignore_case, bool multiline,
+                                                          std::string& error) {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
         pcre2_compile_context_create(nullptr));
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);  // "." stops at LF only
     // Shapes the JIT could run wrongly go without the start-of-match optimisations.
-    const auto options_for = [this](std::u16string_view translated) {
+    const auto options_for = [ignore_case](std::u16string_view translated) {
         return PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
                PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT |
-               (ignore_case_ ? PCRE2_CASELESS : 0) |
-               (regexp::jit_may_miss_matches(translated) ? PCRE2_NO_START_OPTIMIZE : 0);
+               (ignore_case ? PCRE2_CASELESS : 0) |
+               (jit_may_miss_matches(translated) ? PCRE2_NO_START_OPTIMIZE : 0);
     };
+    auto c = std::make_unique<Code>();
     std::uint32_t options = options_for(t.pattern);
     int code = 0;
     PCRE2_SIZE offset = 0;
-    c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
-                               options, &code, &offset, context.get()));
-    if (!c.code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
+    c->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
+                                options, &code, &offset, context.get()));
+    if (!c->code && code == PCRE2_ERROR_PATTERN_TOO_LARGE) {
         // Repeats that fit one by one but not together: all of them as loops.
-        t = regex::syntax::translate(pattern_, ignore_case_, multiline_,
-                                     regex::syntax::kSmallCopyLimit);
+        t = syntax::translate(pattern, ignore_case, multiline, syntax::kSmallCopyLimit);
         options = options_for(t.pattern);
-        c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
-                                   options, &code, &offset, context.get()));
+        c->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()),
+                                    t.pattern.size(), options, &code, &offset, context.get()));
     }
-    if (!c.code) {
-        c.error = error_text(code);
-        return compiled_.get();
-    }
-    c.translated = std::move(t.pattern);
-    c.options = options;
-    c.groups = t.groups;
-    c.pcre_groups = t.slots.empty() ? t.groups : t.pcre_groups;
-    c.slots = t.slots;
-    c.fold_subject = t.fold_subject;
-    if (t.simple) {
-        c.direct = gbk::DirectMatcher::build(*t.simple, t.groups);
-    }
-    return compiled_.get();
-}
-
-bool RegExp::is_valid() const {
-    return compiled()->code != nullptr;
-}
-
-std::string RegExp::error() const {
-    return compiled()->error;
-}
-
-const gbk::DirectMatcher* RegExp::direct_matcher() const {
-    return compiled()->direct.get();
-}
-
-RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
-                     const RunBudget& budget) const {
-    compiled();
-    Compiled* c = compiled_.get();
     if (!c->code) {
-        return RunError::syntax;
+        error = error_text(code);
+        return nullptr;
     }
+    c->translated = t.pattern;
+    c->options = options;
+    c->pcre_groups = t.slots.empty() ? t.groups : t.pcre_groups;
+    c->slots = t.slots;
+    c->fold_subject = t.fold_subject;
+    std::unique_ptr<CompiledPattern> out(new CompiledPattern(std::move(c)));
+    out->groups_ = t.groups;
+    return out;
+}
+
+bool CompiledPattern::jit() const {
+    std::call_once(jit_once_, [this] {
+        // Without the JIT (not built in, or out of memory) the interpreter runs instead.
+        code_->jit = pcre2_jit_compile(code_->code.get(), PCRE2_JIT_COMPLETE) == 0;
+    });
+    return code_->jit;
+}
+
+bool CompiledPattern::have_guarded() const {
+    // Once for every thread that runs this pattern: the first compiles, the others wait.
+    std::call_once(guarded_once_, [this] {
+        Code& c = *code_;
+        std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
+            pcre2_compile_context_create(nullptr));
+        pcre2_set_newline(compile_context.get(), PCRE2_NEWLINE_LF);
+        int code = 0;
+        PCRE2_SIZE offset = 0;
+        c.guarded.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.translated.data()),
+                                      c.translated.size(), c.options | PCRE2_AUTO_CALLOUT, &code,
+                                      &offset, compile_context.get()));
+        c.guarded_jit = c.guarded && pcre2_jit_compile(c.guarded.get(), PCRE2_JIT_COMPLETE) == 0;
+    });
+    return code_->guarded != nullptr;
+}
+
+RunError CompiledPattern::run(std::u16string_view subject, bool global,
+                              std::vector<std::uint32_t>& offsets, const RunBudget& budget) const {
+    const Code* c = code_.get();
     if (subject.size() >= kUnset) {
         return RunError::limit;
     }
     if (budget.spent()) {
         return budget.stop_reason();
     }
-    {
-        std::lock_guard lock(compile_mutex_);
-        if (!c->jit_tried) {
-            // Without the JIT (not built in, or out of memory) the interpreter runs instead.
-            c->jit = pcre2_jit_compile(c->code.get(), PCRE2_JIT_COMPLETE) == 0;
-            c->jit_tried = true;
-        }
-    }
+    const bool use_jit = jit();
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(
         pcre2_match_context_create(nullptr));
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
@@ -376,17 +297,13 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
         return RunError::limit;
     }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    const std::size_t pairs = c->groups + 1;
-    into.groups_ = c->groups;
-    if (into.offsets_.capacity() < spare.offsets.capacity()) {
-        into.offsets_.swap(spare.offsets);
-    }
-    into.offsets_.clear();
+    const std::size_t pairs = groups_ + 1;
+    offsets.clear();
     std::u16string folded;
     if (c->fold_subject) {
         folded = subject;
         for (char16_t& unit : folded) {
-            unit = regex::syntax::case_representative(unit);
+            unit = syntax::case_representative(unit);
         }
     }
     const auto* units =
@@ -399,25 +316,8 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     bool guard_next = false;  // the next call is the guarded one, at `start` alone
     bool guarded_before = false;
     auto fail = [&](RunError why) {
-        into.offsets_.clear();
+        offsets.clear();
         return why;
-    };
-    // Compiles the guarded pattern when first needed; false when it does not compile.
-    auto have_guarded = [&] {
-        if (!c->guarded_tried) {
-            c->guarded_tried = true;
-            std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
-                pcre2_compile_context_create(nullptr));
-            pcre2_set_newline(compile_context.get(), PCRE2_NEWLINE_LF);
-            int code = 0;
-            PCRE2_SIZE offset = 0;
-            c->guarded.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c->translated.data()),
-                                           c->translated.size(), c->options | PCRE2_AUTO_CALLOUT,
-                                           &code, &offset, compile_context.get()));
-            c->guarded_jit =
-                c->guarded && pcre2_jit_compile(c->guarded.get(), PCRE2_JIT_COMPLETE) == 0;
-        }
-        return c->guarded != nullptr;
     };
     while (start <= n) {
         if (budget.known_spent() || ++unchecked_calls >= kCallsBetweenChecks) {
@@ -458,7 +358,7 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
                 return fail(RunError::timeout);  // 2^32 steps at one position
             }
         } else {
-            rc = c->jit
+            rc = use_jit
                      ? pcre2_jit_match(c->code.get(), units, n, start, 0, data.get(), context.get())
                      : pcre2_match(c->code.get(), units, n, start, 0, data.get(), context.get());
         }
@@ -506,16 +406,15 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
         for (std::size_t k = 0; k < pairs; ++k) {
             std::size_t from = k;
             if (k != 0 && !c->slots.empty()) {
-                from = regex::syntax::latest_copy(c->slots[k], [&](std::uint32_t g) {
+                from = syntax::latest_copy(c->slots[k], [&](std::uint32_t g) {
                     return copy_at(ovector, static_cast<std::uint32_t>(rc), g);
                 });
             }
             const bool set = static_cast<int>(from) < rc && ovector[2 * from] != PCRE2_UNSET;
-            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from]) : kUnset);
-            into.offsets_.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from + 1])
-                                        : kUnset);
+            offsets.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from]) : kUnset);
+            offsets.push_back(set ? static_cast<std::uint32_t>(ovector[2 * from + 1]) : kUnset);
         }
-        if (!global_) {
+        if (!global) {
             break;
         }
         start = ovector[1] == ovector[0] ? ovector[1] + 1 : ovector[1];
@@ -524,79 +423,4 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
     return RunError::none;
 }
 
-std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject,
-                                                     const RunBudget& budget, RunError* why) const {
-    auto matches = std::make_shared<RegExpMatches>();
-    matches->subject_ = std::move(subject);
-    const RunError error = run(matches->subject_, *matches, budget);
-    if (why) {
-        *why = error;
-    }
-    if (error != RunError::none) {
-        return nullptr;
-    }
-    return matches;
-}
-
-std::optional<std::u16string> RegExp::replace(std::u16string_view source,
-                                              std::u16string_view replacement,
-                                              const RunBudget& budget, RunError* why) const {
-    RegExpMatches matches;
-    matches.subject_.assign(source);
-    const RunError error = run(matches.subject_, matches, budget);
-    if (why) {
-        *why = error;
-    }
-    if (error != RunError::none) {
-        return std::nullopt;
-    }
-    const std::u16string_view subject = matches.subject_;
-    const std::size_t groups = matches.group_count();
-    std::u16string out;
-    out.reserve(subject.size());
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < matches.count(); ++i) {
-        const RegExpMatch m = matches.item(i);
-        out.append(subject.substr(copied, m.first_index() - copied));
-        for (std::size_t k = 0; k < replacement.size(); ++k) {
-            const char16_t c = replacement[k];
-            const char16_t next = k + 1 < replacement.size() ? replacement[k + 1] : 0;
-            if (c != '$' || k + 1 == replacement.size()) {
-                out += c;
-            } else if (next == '$') {
-                out += u'$';
-                ++k;
-            } else if (next == '&') {
-                out.append(m.value());
-                ++k;
-            } else if (next == '`') {
-                out.append(subject.substr(0, m.first_index()));
-                ++k;
-            } else if (next == '\'') {
-                out.append(subject.substr(m.first_index() + m.length()));
-                ++k;
-            } else if (next >= '0' && next <= '9') {
-                // Two digits when they name a group, else one digit when it does.
-                const std::size_t n = next - '0';
-                const char16_t after = k + 2 < replacement.size() ? replacement[k + 2] : 0;
-                if (after >= '0' && after <= '9' && n * 10 + (after - '0') >= 1 &&
-                    n * 10 + (after - '0') <= groups) {
-                    out.append(m.sub_match(n * 10 + (after - '0') - 1));
-                    k += 2;
-                } else if (n >= 1 && n <= groups) {
-                    out.append(m.sub_match(n - 1));
-                    k += 1;
-                } else {
-                    out += c;
-                }
-            } else {
-                out += c;
-            }
-        }
-        copied = m.first_index() + m.length();
-    }
-    out.append(subject.substr(copied));
-    return out;
-}
-
-}  // namespace xlt
+}  // namespace xlt::regex::pcre

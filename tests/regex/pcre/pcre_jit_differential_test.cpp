@@ -14,7 +14,7 @@
 #include "support/random_pattern.h"
 #include "text/codepage.h"
 
-namespace xlt {
+namespace xlt::regex::pcre {
 namespace {
 
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
@@ -73,10 +73,9 @@ TEST(PcreJitDifferentialTest, TheJitFindsWhatTheInterpreterFinds) {
         if (!t.ok) {
             continue;
         }
-        const std::uint32_t flags =
-            PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
-            (ignore_case ? PCRE2_CASELESS : 0) |
-            (regexp::jit_may_miss_matches(t.pattern) ? PCRE2_NO_START_OPTIMIZE : 0);
+        const std::uint32_t flags = PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP |
+                                    (ignore_case ? PCRE2_CASELESS : 0) |
+                                    (jit_may_miss_matches(t.pattern) ? PCRE2_NO_START_OPTIMIZE : 0);
         int error = 0;
         PCRE2_SIZE offset = 0;
         Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t.pattern.data()), t.pattern.size(),
@@ -101,4 +100,4 @@ TEST(PcreJitDifferentialTest, TheJitFindsWhatTheInterpreterFinds) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex::pcre

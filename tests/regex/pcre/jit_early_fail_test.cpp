@@ -7,7 +7,7 @@
 
 #include "regex/pcre/jit_early_fail.h"
 
-namespace xlt::regexp {
+namespace xlt::regex::pcre {
 namespace {
 
 std::u16string u16(const char* ascii) {
@@ -65,4 +65,4 @@ TEST(JitEarlyFailTest, CommonShapesKeepTheirOptimisations) {
 }
 
 }  // namespace
-}  // namespace xlt::regexp
+}  // namespace xlt::regex::pcre

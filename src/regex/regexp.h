@@ -4,6 +4,11 @@
 // component's ECMAScript 3 dialect; they are translated to PCRE2 syntax and compiled
 // with the 16-bit library and its JIT, one unit per character, without UTF mode.
 //
+// Two engines run a pattern: the direct matcher (regex/direct) straight over GBK bytes,
+// for the simple patterns it takes and the texts it can read, and the PCRE2 back end
+// (regex/pcre) over UTF-16 for everything else. execute_text chooses between them; the
+// calls over UTF-16 run the back end.
+//
 // Every run takes a budget (a deadline and a cancel flag, see regex_budget.h) for the
 // whole run. A run that spends it, or that goes out of bounds otherwise (a look-up that
 // needs more memory than the limits allow), fails like an invalid pattern: Execute and
@@ -21,13 +26,24 @@
 
 #include "regex/regex_budget.h"
 
-namespace xlt {
+namespace xlt::regex {
 
-namespace gbk {
+namespace direct {
 class DirectMatcher;
+}
+namespace pcre {
+class CompiledPattern;
 }
 
 class RegExpMatches;
+
+// Where a match or a group lies in its subject: its first unit and how many it takes, in
+// the subject's units (UTF-16 units, or bytes for matches found straight in GBK text).
+struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool operator==(const Span&) const = default;
+};
 
 // One match of a collection: a view that stays valid while the collection lives.
 class RegExpMatch {
@@ -40,6 +56,10 @@ public:
     // Group `index` (0-based) of this match; empty when the group took no part in it.
     std::u16string_view sub_match(std::size_t index) const;
     bool sub_match_taken_part(std::size_t index) const;
+    // The same as places in the subject: the match's, and group `index`'s (nullopt when
+    // it took no part).
+    Span span() const { return {offsets_[0], offsets_[1] - offsets_[0]}; }
+    std::optional<Span> sub_match_span(std::size_t index) const;
 
 private:
     friend class RegExpMatches;
@@ -81,6 +101,51 @@ private:
     std::vector<std::uint32_t> offsets_;
 };
 
+// Matches found straight in GBK text: a copy of the text (up to its first NUL) and the
+// byte offsets of every match.
+class ByteMatches {
+public:
+    static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
+
+    // Takes the buffers the last collection released on this thread left (see
+    // RegExpMatches::spare_subject_buffer for why).
+    ByteMatches();
+    ByteMatches(const ByteMatches&) = delete;
+    ByteMatches& operator=(const ByteMatches&) = delete;
+    ~ByteMatches();
+
+    std::size_t count() const { return offsets_.size() / stride(); }
+    std::size_t group_count() const { return groups_; }
+    std::string_view text() const { return {bytes_.get(), size_}; }
+    // The offsets of match i (from 0) start at offsets()[i * stride()]: the match's start
+    // and end, then each group's (kUnset for a group that took no part). For read-backs
+    // that want no more than a copy of the bytes.
+    std::size_t stride() const { return 2 * (groups_ + 1); }
+    const std::uint32_t* offsets() const { return offsets_.data(); }
+    const char* bytes() const { return bytes_.get(); }
+    // Match `index` (from 0) when `k` is 0, else its group k (from 1), as a byte span;
+    // nullopt for a group that took no part.
+    std::optional<Span> span(std::size_t index, std::size_t k = 0) const;
+
+private:
+    friend class RegExp;
+    // Room for `n` bytes of text, not initialised (the matcher copies into it).
+    char* reserve(std::size_t n);
+
+    std::unique_ptr<char[]> bytes_;  // `size_` bytes of `capacity_`
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::vector<std::uint32_t> offsets_;
+    std::size_t groups_ = 0;
+};
+
+// The result of a run over GBK text, by the engine that ran it: `bytes` when the direct
+// matcher did, else `units`, over the decoded text. Both null when the run failed.
+struct TextMatches {
+    std::shared_ptr<const ByteMatches> bytes;
+    std::shared_ptr<const RegExpMatches> units;
+};
+
 class RegExp {
 public:
     RegExp();
@@ -115,13 +180,19 @@ public:
                                           const RunBudget& budget = RunBudget(),
                                           RunError* why = nullptr) const;
 
+    // Every match in GBK `text`, which ends at its first NUL, as execute finds them in its
+    // UTF-16 form: straight over the bytes when the direct matcher runs the pattern and
+    // reads the text, else over the decoded text. Failures as for execute().
+    TextMatches execute_text(std::string_view text, const RunBudget& budget = RunBudget(),
+                             RunError* why = nullptr) const;
+
     // Whether the pattern compiles (compiling it if needed), and why not.
     bool is_valid() const;
     std::string error() const;
 
-    // For callers that hold GBK text: the engine that runs this pattern straight over
-    // it, when the pattern is simple enough; null otherwise (or when it doesn't compile).
-    const gbk::DirectMatcher* direct_matcher() const;
+    // The engine execute_text runs straight over GBK text, when the pattern is simple
+    // enough; null otherwise (or when it doesn't compile). Tests run it alone.
+    const direct::DirectMatcher* direct_matcher() const;
 
 private:
     struct Compiled;
@@ -139,4 +210,4 @@ private:
     mutable std::unique_ptr<Compiled> compiled_;
 };
 
-}  // namespace xlt
+}  // namespace xlt::regex

@@ -20,7 +20,7 @@
 #include "regex/regex_budget.h"
 #include "regex/syntax/regexp_translate.h"
 
-namespace xlt::gbk {
+namespace xlt::regex::direct {
 
 // The vector instructions the lead-byte map and the searches for anchor bytes are
 // made with: the widest the processor has, or one level (tests check each level the
@@ -95,4 +95,4 @@ bool can_run(VectorLevel level);
 bool map_lead_bytes(std::string_view text, std::vector<std::uint64_t>& leads, char* copy = nullptr,
                     VectorLevel level = VectorLevel::widest);
 
-}  // namespace xlt::gbk
+}  // namespace xlt::regex::direct

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/direct/direct_matcher.h"
+#include "regex/regexp.h"
 #include "support/gbk.h"
 
 namespace {
@@ -113,10 +113,10 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
 
-namespace xlt {
+namespace xlt::regex {
 namespace {
 
-using gbk::DirectMatcher;
+using direct::DirectMatcher;
 using xlt::test::G;
 
 std::vector<std::uint32_t> run_shared(const DirectMatcher& direct, const std::string& text,
@@ -170,4 +170,4 @@ TEST(RegExpDirectTest, AnExceptionAfterTheHandOffWaitsForTheHelper) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex

@@ -13,20 +13,20 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/direct/gbk_matcher.h"
-#include "regex/vbscript_regexp.h"
+#include "regex/direct/direct_matcher.h"
+#include "regex/regexp.h"
 #include "support/gbk.h"
 #include "support/printing.h"
 #include "support/random_pattern.h"
 #include "text/codepage.h"
 #include "text/gbk_units.h"
 
-namespace xlt {
+namespace xlt::regex {
 namespace {
 
 using xlt::test::G;
 
-using gbk::DirectMatcher;
+using direct::DirectMatcher;
 
 std::u16string u16(std::string_view utf8) {
     return codepage::to_utf16(utf8, codepage::kUtf8);
@@ -81,16 +81,16 @@ void check_lead_map(const std::string& text, bool expected_plain, const std::str
         expected[starts[k]] = starts[k + 1] - starts[k] == 2;
     }
     // Every vector level this processor can run, not only the one it would choose.
-    for (const gbk::VectorLevel level :
-         {gbk::VectorLevel::avx512, gbk::VectorLevel::avx2, gbk::VectorLevel::baseline}) {
-        if (!gbk::can_run(level)) {
+    for (const direct::VectorLevel level :
+         {direct::VectorLevel::avx512, direct::VectorLevel::avx2, direct::VectorLevel::baseline}) {
+        if (!direct::can_run(level)) {
             continue;
         }
         const std::string where = label + " at level " + std::to_string(static_cast<int>(level)) +
                                   " (" + std::to_string(text.size()) + " bytes)";
         std::vector<std::uint64_t> leads = {0xDEADBEEFULL};  // stale content must not matter
         std::string copy(text.size(), '?');
-        const bool plain = gbk::map_lead_bytes(text, leads, copy.data(), level);
+        const bool plain = direct::map_lead_bytes(text, leads, copy.data(), level);
         ASSERT_EQ(plain, expected_plain) << where << ": " << hex(text);
         if (!plain) {
             continue;
@@ -443,11 +443,11 @@ std::vector<std::string> long_texts(test::RandomPatterns& gen) {
 TEST(RegExpDirectTest, AnchorSearchesAgreeAtEveryVectorLevel) {
     test::RandomPatterns gen = case_generator(11);
     const std::vector<std::string> texts = long_texts(gen);
-    std::vector<std::pair<gbk::VectorLevel, int>> levels_and_options;
-    for (const gbk::VectorLevel level :
-         {gbk::VectorLevel::baseline, gbk::VectorLevel::avx2, gbk::VectorLevel::avx512}) {
+    std::vector<std::pair<direct::VectorLevel, int>> levels_and_options;
+    for (const direct::VectorLevel level :
+         {direct::VectorLevel::baseline, direct::VectorLevel::avx2, direct::VectorLevel::avx512}) {
         for (int option = -1; option < 6; ++option) {
-            if (level != gbk::VectorLevel::baseline || option >= 0) {
+            if (level != direct::VectorLevel::baseline || option >= 0) {
                 levels_and_options.emplace_back(level, option);
             }
         }
@@ -458,7 +458,7 @@ TEST(RegExpDirectTest, AnchorSearchesAgreeAtEveryVectorLevel) {
         const std::u16string pattern = set_generated_pattern(gen, p % 2 == 1, re);
         const DirectMatcher* direct = re.direct_matcher();
         ASSERT_NE(direct, nullptr) << u8(pattern);
-        const auto baseline = direct->at_level(gbk::VectorLevel::baseline);
+        const auto baseline = direct->at_level(direct::VectorLevel::baseline);
         ASSERT_NE(baseline, nullptr);
         std::vector<std::pair<bool, std::string>> expected(texts.size());
         for (std::size_t t = 0; t < texts.size(); ++t) {
@@ -524,8 +524,9 @@ TEST(RegExpDirectTest, PrefilterNeverSkipsAMatchStart) {
         re.set_ignore_case(c.ignore_case);
         const DirectMatcher* direct = re.direct_matcher();
         ASSERT_NE(direct, nullptr) << u8(c.pattern);
-        for (const gbk::VectorLevel level :
-             {gbk::VectorLevel::baseline, gbk::VectorLevel::avx2, gbk::VectorLevel::avx512}) {
+        for (const direct::VectorLevel level :
+             {direct::VectorLevel::baseline, direct::VectorLevel::avx2,
+              direct::VectorLevel::avx512}) {
             for (int option = -1; option < 6; ++option) {
                 const auto at_level = direct->at_level(level, option);
                 if (at_level == nullptr) {
@@ -586,9 +587,9 @@ TEST(RegExpDirectTest, AnchorRangesFindWhatTheGeneralEngineFinds) {
             ASSERT_NE(direct, nullptr) << pattern;
             for (const std::string& text : texts) {
                 const std::string expected = render_general(re, text, false);
-                for (const gbk::VectorLevel level :
-                     {gbk::VectorLevel::baseline, gbk::VectorLevel::avx2,
-                      gbk::VectorLevel::avx512}) {
+                for (const direct::VectorLevel level :
+                     {direct::VectorLevel::baseline, direct::VectorLevel::avx2,
+                      direct::VectorLevel::avx512}) {
                     for (int option = 0; option < 6; ++option) {
                         const auto other = direct->at_level(level, option);
                         if (other == nullptr) {
@@ -771,4 +772,4 @@ TEST(RegExpDirectTest, HandWrittenCases) {
 }
 
 }  // namespace
-}  // namespace xlt
+}  // namespace xlt::regex

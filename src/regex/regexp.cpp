@@ -1,0 +1,287 @@
+#include "regex/regexp.h"
+
+#include "regex/direct/direct_matcher.h"
+#include "regex/pcre/compiled_pattern.h"
+#include "regex/syntax/regexp_translate.h"
+#include "text/gbk_units.h"
+#include "text/text.h"
+
+namespace xlt::regex {
+namespace {
+
+constexpr std::uint32_t kUnset = pcre::CompiledPattern::kUnset;
+static_assert(kUnset == ByteMatches::kUnset && kUnset == direct::DirectMatcher::kUnset);
+
+// Buffers of released collections, kept for the next one on the same thread (at most
+// one of each, the largest below a cap).
+constexpr std::size_t kSpareCapUnits = 64 * 1024 * 1024;
+constexpr std::size_t kSpareCapBytes = 256 * 1024 * 1024;
+struct SpareBuffers {
+    std::u16string subject;
+    std::vector<std::uint32_t> offsets;
+    std::unique_ptr<char[]> bytes;
+    std::size_t bytes_capacity = 0;
+    std::vector<std::uint32_t> byte_offsets;
+};
+thread_local SpareBuffers spare;
+
+}  // namespace
+
+std::u16string_view RegExpMatch::value() const {
+    return std::u16string_view(*subject_).substr(offsets_[0], offsets_[1] - offsets_[0]);
+}
+
+bool RegExpMatch::sub_match_taken_part(std::size_t index) const {
+    return index < groups_ && offsets_[2 + 2 * index] != kUnset;
+}
+
+std::u16string_view RegExpMatch::sub_match(std::size_t index) const {
+    if (!sub_match_taken_part(index)) {
+        return {};
+    }
+    const std::uint32_t start = offsets_[2 + 2 * index];
+    const std::uint32_t end = offsets_[3 + 2 * index];
+    return std::u16string_view(*subject_).substr(start, end - start);
+}
+
+std::optional<Span> RegExpMatch::sub_match_span(std::size_t index) const {
+    if (!sub_match_taken_part(index)) {
+        return std::nullopt;
+    }
+    return Span{offsets_[2 + 2 * index], offsets_[3 + 2 * index] - offsets_[2 + 2 * index]};
+}
+
+RegExpMatches::~RegExpMatches() {
+    if (subject_.capacity() > spare.subject.capacity() && subject_.capacity() <= kSpareCapUnits) {
+        spare.subject = std::move(subject_);
+    }
+    if (offsets_.capacity() > spare.offsets.capacity() && offsets_.capacity() <= kSpareCapUnits) {
+        spare.offsets = std::move(offsets_);
+    }
+}
+
+std::u16string RegExpMatches::spare_subject_buffer() {
+    std::u16string buffer = std::move(spare.subject);
+    spare.subject = std::u16string();
+    buffer.clear();
+    return buffer;
+}
+
+ByteMatches::ByteMatches()
+    : bytes_(std::move(spare.bytes)),
+      capacity_(spare.bytes_capacity),
+      offsets_(std::move(spare.byte_offsets)) {
+    spare.bytes_capacity = 0;
+    spare.byte_offsets = {};
+    offsets_.clear();
+}
+
+ByteMatches::~ByteMatches() {
+    if (capacity_ > spare.bytes_capacity && capacity_ <= kSpareCapBytes) {
+        spare.bytes = std::move(bytes_);
+        spare.bytes_capacity = capacity_;
+    }
+    if (offsets_.capacity() > spare.byte_offsets.capacity() &&
+        offsets_.capacity() * sizeof(std::uint32_t) <= kSpareCapBytes) {
+        spare.byte_offsets = std::move(offsets_);
+    }
+}
+
+char* ByteMatches::reserve(std::size_t n) {
+    if (capacity_ < n) {
+        bytes_.reset(new char[n]);
+        capacity_ = n;
+    }
+    size_ = n;
+    return bytes_.get();
+}
+
+std::optional<Span> ByteMatches::span(std::size_t index, std::size_t k) const {
+    const std::uint32_t* at = offsets_.data() + index * stride() + 2 * k;
+    if (at[0] == kUnset) {
+        return std::nullopt;
+    }
+    return Span{at[0], at[1] - at[0]};
+}
+
+struct RegExp::Compiled {
+    std::unique_ptr<pcre::CompiledPattern> pcre;
+    std::unique_ptr<direct::DirectMatcher> direct;
+    std::string error;
+};
+
+RegExp::RegExp() = default;
+RegExp::~RegExp() = default;
+
+void RegExp::set_pattern(std::u16string_view pattern) {
+    pattern_.assign(pattern);
+    compiled_.reset();
+}
+
+void RegExp::set_ignore_case(bool on) {
+    if (on != ignore_case_) {
+        ignore_case_ = on;
+        compiled_.reset();
+    }
+}
+
+void RegExp::set_multiline(bool on) {
+    if (on != multiline_) {
+        multiline_ = on;
+        compiled_.reset();
+    }
+}
+
+const RegExp::Compiled* RegExp::compiled() const {
+    std::lock_guard lock(compile_mutex_);
+    if (compiled_) {
+        return compiled_.get();
+    }
+    compiled_ = std::make_unique<Compiled>();
+    Compiled& c = *compiled_;
+    syntax::Translation t = syntax::translate(pattern_, ignore_case_, multiline_);
+    if (!t.ok) {
+        c.error = t.error;
+        return compiled_.get();
+    }
+    c.pcre = pcre::CompiledPattern::compile(t, pattern_, ignore_case_, multiline_, c.error);
+    if (c.pcre && t.simple) {
+        c.direct = direct::DirectMatcher::build(*t.simple, t.groups);
+    }
+    return compiled_.get();
+}
+
+bool RegExp::is_valid() const {
+    return compiled()->pcre != nullptr;
+}
+
+std::string RegExp::error() const {
+    return compiled()->error;
+}
+
+const direct::DirectMatcher* RegExp::direct_matcher() const {
+    return compiled()->direct.get();
+}
+
+RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
+                     const RunBudget& budget) const {
+    const Compiled* c = compiled();
+    if (!c->pcre) {
+        return RunError::syntax;
+    }
+    into.groups_ = c->pcre->groups();
+    if (into.offsets_.capacity() < spare.offsets.capacity()) {
+        into.offsets_.swap(spare.offsets);
+    }
+    return c->pcre->run(subject, global_, into.offsets_, budget);
+}
+
+std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject,
+                                                     const RunBudget& budget, RunError* why) const {
+    auto matches = std::make_shared<RegExpMatches>();
+    matches->subject_ = std::move(subject);
+    const RunError error = run(matches->subject_, *matches, budget);
+    if (why) {
+        *why = error;
+    }
+    if (error != RunError::none) {
+        return nullptr;
+    }
+    return matches;
+}
+
+TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
+                                 RunError* why) const {
+    if (const direct::DirectMatcher* direct = direct_matcher()) {
+        auto found = std::make_shared<ByteMatches>();
+        found->groups_ = direct->groups();
+        // The engine looks for a NUL on its way through the text; only a text that holds
+        // one is run again up to it.
+        std::size_t nul = std::string_view::npos;
+        bool ran = direct->run(text, global_, found->offsets_, found->reserve(text.size()),
+                               direct::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
+        if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
+            const std::string_view before = before_nul(text);
+            found->offsets_.clear();
+            ran = direct->run(before, global_, found->offsets_, found->reserve(before.size()),
+                              direct::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
+        }
+        if (!ran && budget.stop_reason() != RunError::none) {
+            if (why) {
+                *why = budget.stop_reason();  // spent: the general engine gets nothing more
+            }
+            return {};
+        }
+        if (ran) {
+            if (why) {
+                *why = RunError::none;
+            }
+            return {std::move(found), nullptr};
+        }
+    }
+    return {nullptr, execute(gbk::decode(before_nul(text), RegExpMatches::spare_subject_buffer()),
+                             budget, why)};
+}
+
+std::optional<std::u16string> RegExp::replace(std::u16string_view source,
+                                              std::u16string_view replacement,
+                                              const RunBudget& budget, RunError* why) const {
+    RegExpMatches matches;
+    matches.subject_.assign(source);
+    const RunError error = run(matches.subject_, matches, budget);
+    if (why) {
+        *why = error;
+    }
+    if (error != RunError::none) {
+        return std::nullopt;
+    }
+    const std::u16string_view subject = matches.subject_;
+    const std::size_t groups = matches.group_count();
+    std::u16string out;
+    out.reserve(subject.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < matches.count(); ++i) {
+        const RegExpMatch m = matches.item(i);
+        out.append(subject.substr(copied, m.first_index() - copied));
+        for (std::size_t k = 0; k < replacement.size(); ++k) {
+            const char16_t c = replacement[k];
+            const char16_t next = k + 1 < replacement.size() ? replacement[k + 1] : 0;
+            if (c != '$' || k + 1 == replacement.size()) {
+                out += c;
+            } else if (next == '$') {
+                out += u'$';
+                ++k;
+            } else if (next == '&') {
+                out.append(m.value());
+                ++k;
+            } else if (next == '`') {
+                out.append(subject.substr(0, m.first_index()));
+                ++k;
+            } else if (next == '\'') {
+                out.append(subject.substr(m.first_index() + m.length()));
+                ++k;
+            } else if (next >= '0' && next <= '9') {
+                // Two digits when they name a group, else one digit when it does.
+                const std::size_t n = next - '0';
+                const char16_t after = k + 2 < replacement.size() ? replacement[k + 2] : 0;
+                if (after >= '0' && after <= '9' && n * 10 + (after - '0') >= 1 &&
+                    n * 10 + (after - '0') <= groups) {
+                    out.append(m.sub_match(n * 10 + (after - '0') - 1));
+                    k += 2;
+                } else if (n >= 1 && n <= groups) {
+                    out.append(m.sub_match(n - 1));
+                    k += 1;
+                } else {
+                    out += c;
+                }
+            } else {
+                out += c;
+            }
+        }
+        copied = m.first_index() + m.length();
+    }
+    out.append(subject.substr(copied));
+    return out;
+}
+
+}  // namespace xlt::regex
