@@ -9,6 +9,7 @@
 #
 #   scripts/windows/build-deps.sh            build what is missing, print the prefix
 #   scripts/windows/build-deps.sh --prefix   only print the prefix
+#   scripts/windows/build-deps.sh --check    whether every library is there (status 0)
 set -euo pipefail
 shopt -s inherit_errexit
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +18,19 @@ root=$(cd "$here/../.." && pwd)
 source "$here/prefix.sh"
 if [[ ${1:-} == --prefix ]]; then
     echo "$XLT_WIN64_PREFIX"
+    exit 0
+fi
+# Every step below, in order; --check says whether all are in the prefix.
+steps=(pcre2 curl mimalloc divsufsort googletest headers-boost1.81 qtbase)
+if [[ ${1:-} == --check ]]; then
+    missing=()
+    for s in "${steps[@]}"; do
+        [[ -f $XLT_WIN64_PREFIX/.stamps/$s ]] || missing+=("$s")
+    done
+    if [[ ${#missing[@]} -gt 0 ]]; then
+        echo "not built in $XLT_WIN64_PREFIX: ${missing[*]}"
+        exit 1
+    fi
     exit 0
 fi
 
@@ -150,11 +164,19 @@ gtest() {
     cmake_build googletest "$dir" -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF
 }
 
-# Header-only libraries: Debian's own headers for the build machine are the same
-# sources, copied so that the cross build never looks into /usr/include.
+# Header-only libraries. Boost.Regex is header-only from 1.76 on, and the build machine's
+# Boost is 1.74: Debian's libboost1.81-dev is unpacked here, not installed (it conflicts
+# with 1.74). CLI11 and nlohmann-json are the build machine's own headers, copied so that
+# the cross build never looks into /usr/include.
+BOOST_DEB_VERSION=1.81.0-5+deb12u1
 headers() {
     mkdir -p "$prefix/include"
-    cp -r /usr/include/boost /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
+    rm -rf "$work/boost" "$work"/libboost1.81-dev_*.deb
+    (cd "$work" && apt-get download -qq "libboost1.81-dev=$BOOST_DEB_VERSION" 2>/dev/null)
+    dpkg-deb -x "$work"/libboost1.81-dev_*.deb "$work/boost"
+    rm -rf "$prefix/include/boost"
+    cp -r "$work/boost/usr/include/boost" "$prefix/include/"
+    cp -r /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
     mkdir -p "$prefix/share/cmake/CLI11" "$prefix/share/cmake/nlohmann_json"
     cp -r /usr/share/cmake/CLI11/. "$prefix/share/cmake/CLI11/" 2>/dev/null ||
         cp -r /usr/lib/cmake/CLI11/. "$prefix/share/cmake/CLI11/"
@@ -168,6 +190,6 @@ step curl curl
 step mimalloc mimalloc
 step divsufsort divsufsort
 step googletest gtest
-step headers headers
+step headers-boost1.81 headers
 step qtbase qt
 log "all libraries are in $prefix"
