@@ -99,7 +99,8 @@ std::string file_url(const std::filesystem::path& file) {
     // UTF-8 whatever the system's code page; on Windows "file:///C:/..." with forward
     // slashes, the drive's colon kept.
 #ifdef _WIN32
-    return "file:///" + percent_encode(files::path_to_utf8(file.generic_path()), "/:");
+    const std::u8string name = file.generic_u8string();
+    return "file:///" + percent_encode(std::string(name.begin(), name.end()), "/:");
 #else
     return "file://" + percent_encode(files::path_to_utf8(file), "/");
 #endif
