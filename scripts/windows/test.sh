@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage of ./test: cross-builds into build-win64, runs the tests under Wine
-# (the window's under a virtual display), checks that xilitong-cli.exe prints what the
-# Linux CLI in build/ prints, makes the zip and starts it in a fresh Wine prefix.
+# (the window's on Qt's offscreen platform, as on Linux), checks that xilitong-cli.exe
+# prints what the Linux CLI in build/ prints, makes the zip and starts it in a fresh Wine
+# prefix (the window under a virtual display).
 # Needs the dependency prefix (scripts/windows/build-deps.sh) and a Linux build in build/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,9 +13,7 @@ start=$SECONDS
 "$here/build.sh" "$dir"
 log "cross-built in $((SECONDS - start)) s"
 start=$SECONDS
-run=()
-[[ -f $dir/xilitong.exe ]] && run=(xvfb-run -a -s '-screen 0 1280x800x24')
-(cd "$dir" && "${run[@]}" ctest --output-on-failure --timeout 900)
+(cd "$dir" && ctest --output-on-failure --timeout 900)
 log "tests under Wine in $((SECONDS - start)) s"
 "$here/compare-cli.sh" "$root/build/xilitong-cli" "$dir"
 zip=$("$here/package.sh" "$dir" | tail -1)
