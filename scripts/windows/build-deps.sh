@@ -21,7 +21,7 @@ if [[ ${1:-} == --prefix ]]; then
     exit 0
 fi
 # Every step below, in order; --check says whether all are in the prefix.
-steps=(pcre2 curl mimalloc divsufsort googletest headers-boost1.81 qtbase)
+steps=(pcre2 zlib curl-zlib mimalloc divsufsort googletest headers-boost1.81 qtbase)
 if [[ ${1:-} == --check ]]; then
     missing=()
     for s in "${steps[@]}"; do
@@ -134,13 +134,21 @@ pcre2() {
         -DPCRE2_BUILD_TESTS=OFF
 }
 
+# zlib, for pages sent gzip-compressed (curl decodes them, as on Linux).
+ZLIB_DEB_VERSION=1:1.2.13.dfsg-1
+zlib() {
+    local dir
+    dir=$(fetch zlib "$ZLIB_DEB_VERSION")
+    cmake_build zlib "$dir" -DBUILD_SHARED_LIBS=ON
+}
+
 curl() {
     local dir
     dir=$(fetch curl "$CURL_DEB_VERSION")
     # Windows' own TLS (Schannel) and its own certificate store: no OpenSSL to ship.
     cmake_build curl "$dir" -DBUILD_SHARED_LIBS=ON -DCURL_USE_SCHANNEL=ON \
         -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF \
-        -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
+        -DCURL_ZLIB=ON -DZLIB_ROOT="$prefix" -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_UNICODE=ON
 }
 
@@ -186,7 +194,8 @@ headers() {
 # The small libraries first, so that the core and the command-line program can be built
 # while Qt builds.
 step pcre2 pcre2
-step curl curl
+step zlib zlib
+step curl-zlib curl
 step mimalloc mimalloc
 step divsufsort divsufsort
 step googletest gtest

@@ -13,7 +13,7 @@ start=$SECONDS
 "$here/build.sh" "$dir"
 log "cross-built in $((SECONDS - start)) s"
 start=$SECONDS
-(cd "$dir" && ctest --output-on-failure --timeout 900)
+(cd "$dir" && ctest --output-on-failure --timeout 300)
 log "tests under Wine in $((SECONDS - start)) s"
 "$here/compare-cli.sh" "$root/build/xilitong-cli" "$dir"
 zip=$("$here/package.sh" "$dir" | tail -1)
