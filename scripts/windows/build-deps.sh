@@ -139,6 +139,14 @@ ZLIB_DEB_VERSION=1:1.2.13.dfsg-1
 zlib() {
     local dir
     dir=$(fetch zlib "$ZLIB_DEB_VERSION")
+    # Debian's source leaves out win32/, whose version resource the DLL's build names.
+    if [[ ! -f $dir/win32/zlib1.rc ]]; then
+        mkdir -p "$dir/win32"
+        printf '%s\n' '#include <winver.h>' '1 VERSIONINFO' 'FILEVERSION 1,2,13,0' \
+            'PRODUCTVERSION 1,2,13,0' 'BEGIN' 'BLOCK "StringFileInfo"' 'BEGIN' \
+            'BLOCK "040904E4"' 'BEGIN' 'VALUE "FileDescription", "zlib data compression library\0"' \
+            'VALUE "FileVersion", "1.2.13\0"' 'END' 'END' 'END' >"$dir/win32/zlib1.rc"
+    fi
     cmake_build zlib "$dir" -DBUILD_SHARED_LIBS=ON
 }
 
