@@ -153,8 +153,11 @@ zlib() {
 curl() {
     local dir
     dir=$(fetch curl "$CURL_DEB_VERSION")
-    # Windows' own TLS (Schannel) and its own certificate store: no OpenSSL to ship.
+    # Windows' own TLS (Schannel) and its own certificate store: no OpenSSL to ship, and
+    # no CA file (curl's build would otherwise take the build machine's path to its
+    # bundle, which Windows does not have, and every https page would fail).
     cmake_build curl "$dir" -DBUILD_SHARED_LIBS=ON -DCURL_USE_SCHANNEL=ON \
+        -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF \
         -DCURL_ZLIB=ON -DZLIB_ROOT="$prefix" -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_UNICODE=ON
