@@ -9,6 +9,7 @@
 #
 #   scripts/windows/build-deps.sh            build what is missing, print the prefix
 #   scripts/windows/build-deps.sh --prefix   only print the prefix
+#   scripts/windows/build-deps.sh --check    whether every library is there (status 0)
 set -euo pipefail
 shopt -s inherit_errexit
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +18,19 @@ root=$(cd "$here/../.." && pwd)
 source "$here/prefix.sh"
 if [[ ${1:-} == --prefix ]]; then
     echo "$XLT_WIN64_PREFIX"
+    exit 0
+fi
+# Every step below, in order; --check says whether all are in the prefix.
+steps=(pcre2 zlib curl-zlib mimalloc divsufsort googletest headers-boost1.81 qtbase)
+if [[ ${1:-} == --check ]]; then
+    missing=()
+    for s in "${steps[@]}"; do
+        [[ -f $XLT_WIN64_PREFIX/.stamps/$s ]] || missing+=("$s")
+    done
+    if [[ ${#missing[@]} -gt 0 ]]; then
+        echo "not built in $XLT_WIN64_PREFIX: ${missing[*]}"
+        exit 1
+    fi
     exit 0
 fi
 
@@ -120,13 +134,32 @@ pcre2() {
         -DPCRE2_BUILD_TESTS=OFF
 }
 
+# zlib, for pages sent gzip-compressed (curl decodes them, as on Linux).
+ZLIB_DEB_VERSION=1:1.2.13.dfsg-1
+zlib() {
+    local dir
+    dir=$(fetch zlib "$ZLIB_DEB_VERSION")
+    # Debian's source leaves out win32/, whose version resource the DLL's build names.
+    if [[ ! -f $dir/win32/zlib1.rc ]]; then
+        mkdir -p "$dir/win32"
+        printf '%s\n' '#include <winver.h>' '1 VERSIONINFO' 'FILEVERSION 1,2,13,0' \
+            'PRODUCTVERSION 1,2,13,0' 'BEGIN' 'BLOCK "StringFileInfo"' 'BEGIN' \
+            'BLOCK "040904E4"' 'BEGIN' 'VALUE "FileDescription", "zlib data compression library\0"' \
+            'VALUE "FileVersion", "1.2.13\0"' 'END' 'END' 'END' >"$dir/win32/zlib1.rc"
+    fi
+    cmake_build zlib "$dir" -DBUILD_SHARED_LIBS=ON
+}
+
 curl() {
     local dir
     dir=$(fetch curl "$CURL_DEB_VERSION")
-    # Windows' own TLS (Schannel) and its own certificate store: no OpenSSL to ship.
+    # Windows' own TLS (Schannel) and its own certificate store: no OpenSSL to ship, and
+    # no CA file (curl's build would otherwise take the build machine's path to its
+    # bundle, which Windows does not have, and every https page would fail).
     cmake_build curl "$dir" -DBUILD_SHARED_LIBS=ON -DCURL_USE_SCHANNEL=ON \
+        -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF \
-        -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
+        -DCURL_ZLIB=ON -DZLIB_ROOT="$prefix" -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_UNICODE=ON
 }
 
@@ -153,11 +186,19 @@ gtest() {
     cmake_build googletest "$dir" -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF
 }
 
-# Header-only libraries: Debian's own headers for the build machine are the same
-# sources, copied so that the cross build never looks into /usr/include.
+# Header-only libraries. Boost.Regex is header-only from 1.76 on, and the build machine's
+# Boost is 1.74: Debian's libboost1.81-dev is unpacked here, not installed (it conflicts
+# with 1.74). CLI11 and nlohmann-json are the build machine's own headers, copied so that
+# the cross build never looks into /usr/include.
+BOOST_DEB_VERSION=1.81.0-5+deb12u1
 headers() {
     mkdir -p "$prefix/include"
-    cp -r /usr/include/boost /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
+    rm -rf "$work/boost" "$work"/libboost1.81-dev_*.deb
+    (cd "$work" && apt-get download -qq "libboost1.81-dev=$BOOST_DEB_VERSION" 2>/dev/null)
+    dpkg-deb -x "$work"/libboost1.81-dev_*.deb "$work/boost"
+    rm -rf "$prefix/include/boost"
+    cp -r "$work/boost/usr/include/boost" "$prefix/include/"
+    cp -r /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
     mkdir -p "$prefix/share/cmake/CLI11" "$prefix/share/cmake/nlohmann_json"
     cp -r /usr/share/cmake/CLI11/. "$prefix/share/cmake/CLI11/" 2>/dev/null ||
         cp -r /usr/lib/cmake/CLI11/. "$prefix/share/cmake/CLI11/"
@@ -167,10 +208,11 @@ headers() {
 # The small libraries first, so that the core and the command-line program can be built
 # while Qt builds.
 step pcre2 pcre2
-step curl curl
+step zlib zlib
+step curl-zlib curl
 step mimalloc mimalloc
 step divsufsort divsufsort
 step googletest gtest
-step headers headers
+step headers-boost1.81 headers
 step qtbase qt
 log "all libraries are in $prefix"

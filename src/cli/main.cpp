@@ -1,10 +1,12 @@
 // xilitong-cli: the generator, the match engine and the code generator of the window,
 // for scripts and tests.
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 
 namespace {
 
@@ -35,13 +37,15 @@ void print_usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const xlt::cli::ConsoleSetup console;
     std::ios::sync_with_stdio(false);
     xlt::cli::Streams io{std::cin, std::cout, std::cerr};
-    if (argc < 2) {
+    const std::vector<std::string> arguments = xlt::cli::utf8_arguments(argc, argv);
+    if (arguments.size() < 2) {
         print_usage(std::cerr);
         return 2;
     }
-    const std::string_view name = argv[1];
+    const std::string_view name = arguments[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_usage(std::cout);
         return 0;
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     }
     for (const Command& c : kCommands) {
         if (c.name == name) {
-            const xlt::cli::Args args(argv + 2, argv + argc);
+            const xlt::cli::Args args(arguments.begin() + 2, arguments.end());
             const int status = c.run(args, io);
             std::cout.flush();
             return status;

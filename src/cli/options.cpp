@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/console.h"
 #include "text/codepage.h"
 #include "text/text.h"
 
@@ -175,15 +176,16 @@ std::string read_input(const std::string& path, std::istream& standard_input) {
     if (path == "-") {
         return read_all(standard_input, 0);
     }
+    const std::filesystem::path name(native_file_name(path));
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(name, error)) {
         throw UsageError{"cannot read " + path + ": it is a folder"};
     }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(name, std::ios::binary);
     if (!file) {
         throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(name, error);
     std::string bytes = read_all(file, error ? 0 : static_cast<std::size_t>(size));
     if (file.bad()) {
         throw UsageError{"cannot read " + path + ": " + std::strerror(errno)};

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "sys/files.h"
 #include "text/codepage.h"
 
 namespace xlt::source {
@@ -72,6 +76,17 @@ Text forward_slashes(std::string_view rest) {
 }
 
 // The rest of an open file; nothing when a read fails or the job asks to cancel.
+// Opens a file named in UTF-8 for reading, read-only. On Windows through its UTF-16 name
+// (never the ANSI code page) and in binary mode; elsewhere non-blocking, so that a FIFO
+// does not wait for a writer.
+int open_for_reading(const std::string& name) {
+#ifdef _WIN32
+    return _wopen(files::path_from_utf8(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+#endif
+}
+
 std::optional<ByteString> read_all(int fd, off_t size_hint, JobState* job) {
     ByteString bytes;
     bytes.reserve(static_cast<std::size_t>(size_hint > 0 ? size_hint : 0));
@@ -223,9 +238,8 @@ std::optional<Text> read_source_file(const Text& path, JobState* job) {
     if (name.empty()) {
         return std::nullopt;
     }
-    // Read-only, and non-blocking so that a FIFO does not wait for a writer; only
-    // regular files are read.
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Only regular files are read.
+    const int fd = open_for_reading(name);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -3,22 +3,30 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/text.h"
 
 namespace xlt::files {
 
-// The folder that holds the running executable (from /proc/self/exe); empty when it
-// cannot be found.
+// A path from a UTF-8 name and back. On Windows a path is UTF-16 inside and a narrow
+// string would pass through the ANSI code page, which cannot hold every Chinese name:
+// names from the user (arguments, dialogs, settings) go through these two.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// The folder that holds the running executable (from /proc/self/exe, on Windows from
+// the module's name); empty when it cannot be found.
 std::filesystem::path executable_directory();
 
 // The user's configuration folder for the program: $XDG_CONFIG_HOME/xilitong, or
-// ~/.config/xilitong when XDG_CONFIG_HOME is unset or not absolute. Not created here.
+// ~/.config/xilitong when XDG_CONFIG_HOME is unset or not absolute; on Windows
+// %APPDATA%\xilitong. Not created here.
 std::filesystem::path user_config_directory();
 
 // The user's cache folder for the program: $XDG_CACHE_HOME/xilitong, or
-// ~/.cache/xilitong. Not created here.
+// ~/.cache/xilitong; on Windows %LOCALAPPDATA%\xilitong. Not created here.
 std::filesystem::path user_cache_directory();
 
 // Whether a file can be created in `folder` right now. Probes by creating and removing a

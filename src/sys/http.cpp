@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "sys/files.h"
 #include "text/codepage.h"
 
 namespace xlt::http {
@@ -95,7 +96,14 @@ std::string percent_encode(std::string_view bytes, std::string_view also_plain) 
 }
 
 std::string file_url(const std::filesystem::path& file) {
-    return "file://" + percent_encode(file.string(), "/");
+    // UTF-8 whatever the system's code page; on Windows "file:///C:/..." with forward
+    // slashes, the drive's colon kept.
+#ifdef _WIN32
+    const std::u8string name = file.generic_u8string();
+    return "file:///" + percent_encode(std::string(name.begin(), name.end()), "/:");
+#else
+    return "file://" + percent_encode(files::path_to_utf8(file), "/");
+#endif
 }
 
 std::string address_to_url(const Text& address) {

@@ -1,7 +1,9 @@
 #include "ui/application.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,6 +16,7 @@
 namespace xlt::ui {
 namespace {
 
+#ifndef _WIN32
 // The write end of the pipe through which a signal handler wakes the message loop.
 int signal_pipe_write = -1;
 
@@ -23,6 +26,7 @@ void on_signal(int) {
         [[maybe_unused]] const ssize_t n = ::write(signal_pipe_write, &byte, 1);
     }
 }
+#endif
 
 }  // namespace
 
@@ -55,6 +59,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
 }
 
 Application::~Application() {
+#ifndef _WIN32
     if (impl_->notifier != nullptr) {
         delete impl_->notifier;
         std::signal(SIGINT, SIG_DFL);
@@ -64,6 +69,7 @@ Application::~Application() {
         ::close(signal_pipe_write);
         signal_pipe_write = -1;
     }
+#endif
 }
 
 int Application::run() {
@@ -71,6 +77,10 @@ int Application::run() {
 }
 
 void Application::close_windows_on_signals() {
+#ifdef _WIN32
+    // Windows asks a program to end through its windows (WM_CLOSE, WM_ENDSESSION), which
+    // the toolkit turns into closing them: nothing to catch.
+#else
     if (impl_->notifier != nullptr) {
         return;
     }
@@ -94,6 +104,7 @@ void Application::close_windows_on_signals() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+#endif
 }
 
 }  // namespace xlt::ui

@@ -19,6 +19,7 @@
 #include "app/state_files.h"
 #include "app/window_indexes.h"
 #include "gui_support.h"
+#include "support/user_folders.h"
 #include "sys/files.h"
 #include "sys/ini.h"
 
@@ -68,7 +69,7 @@ TEST_F(CommandsTest, PageButtonsSwitchPagesAndPressEachOther) {
 }
 
 TEST_F(CommandsTest, ButtonsThatOpenPagesAndNotices) {
-    ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    test::set_cache_home(dir_ / "cache");
     struct Case {
         std::string what;
         std::function<void()> click;
@@ -89,7 +90,7 @@ TEST_F(CommandsTest, ButtonsThatOpenPagesAndNotices) {
         {"替换 again", [&] { find<QAbstractButton>("按钮_替换")->click(); }, ui::BoxKind::message,
          "替换功能正在开发", "信息：", false},
         {"教程", [&] { find<QAbstractButton>("按钮_教程")->click(); }, ui::BoxKind::browser,
-         "file://" + (dir_ / "cache" / "xilitong" / "tutorial.html").string(), "", false},
+         test::plain_file_address(dir_ / "cache" / "xilitong" / "tutorial.html"), "", false},
     };
     w().编辑框_表达式.set_text("x");
     for (const auto& c : cases) {
@@ -115,7 +116,7 @@ TEST_F(CommandsTest, ButtonsThatOpenPagesAndNotices) {
     const auto page = files::read_file(dir_ / "cache" / "xilitong" / "tutorial.html");
     ASSERT_TRUE(page.has_value());
     EXPECT_NE(page->find("<title>"), std::string::npos);
-    ::unsetenv("XDG_CACHE_HOME");
+    test::unset_cache_home();
 }
 
 TEST_F(CommandsTest, FeedbackOpensOnlyTheForumsOwnAddresses) {

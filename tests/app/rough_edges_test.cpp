@@ -27,6 +27,7 @@
 #include "gui_support.h"
 #include "source/source_loading.h"
 #include "support/http_test_server.h"
+#include "support/user_folders.h"
 #include "sys/file_dialog.h"
 
 namespace xlt::app {
@@ -288,7 +289,7 @@ TEST_F(RoughEdgesTest, LineBreaksOfTheExpressionKeepTheCodeValid) {
 }
 
 TEST_F(RoughEdgesTest, PagesThatCannotBeOpenedGiveTheAddress) {
-    ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    test::set_cache_home(dir_ / "cache");
     struct Case {
         std::string what;
         std::function<void()> click;
@@ -300,7 +301,7 @@ TEST_F(RoughEdgesTest, PagesThatCannotBeOpenedGiveTheAddress) {
         {"体验反馈", [&] { w().handle_tool_bar_click(kFeedbackButton); },
          "https://xilitong.example.org/forum/feedback/"},
         {"教程", [&] { click("按钮_教程"); },
-         "file://" + (dir_ / "cache" / "xilitong" / "tutorial.html").string()},
+         test::plain_file_address(dir_ / "cache" / "xilitong" / "tutorial.html")},
     };
     for (const Case& c : cases) {
         Answers answers("", ui::Answer::ok);
@@ -317,7 +318,7 @@ TEST_F(RoughEdgesTest, PagesThatCannotBeOpenedGiveTheAddress) {
     Answers answers("", ui::Answer::ok);
     click("按钮_教程");
     EXPECT_EQ(answers.requests.size(), 1u);
-    ::unsetenv("XDG_CACHE_HOME");
+    test::unset_cache_home();
 }
 
 TEST_F(RoughEdgesTest, ToolkitDialogsSpeakChinese) {

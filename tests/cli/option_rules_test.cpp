@@ -162,7 +162,7 @@ TEST(OptionRules, UsageErrorsAreOneLineAndStatusTwo) {
          {"--pattern", "a", "--source-file", source, "--timeout", "-1"},
          "--timeout: needs a number of seconds"},
         {run_match,
-         {"--pattern", "a", "--source-file", std::filesystem::temp_directory_path()},
+         {"--pattern", "a", "--source-file", std::filesystem::temp_directory_path().string()},
          "it is a folder"},
         {run_code, {"--library", "2", "--mode", "0", "--pattern", "a"}, "must be 0 or 1, not '2'"},
     };

@@ -3,11 +3,16 @@
 // answer), and stops when it is destroyed or, at the latest, after a minute.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +25,72 @@
 #include <vector>
 
 namespace xlt::testing {
+
+// The few socket calls the server makes, on Winsock or on POSIX sockets.
+namespace net {
+#ifdef _WIN32
+using Socket = SOCKET;
+inline const Socket kNone = INVALID_SOCKET;
+inline Socket open() {
+    static const int started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    (void)started;
+    return socket(AF_INET, SOCK_STREAM, 0);
+}
+inline Socket accept_one(Socket listener) {
+    return accept(listener, nullptr, nullptr);
+}
+inline void close(Socket s) {
+    closesocket(s);
+}
+inline int wait_readable(Socket s, int ms) {
+    WSAPOLLFD p{s, POLLRDNORM, 0};
+    return WSAPoll(&p, 1, ms);
+}
+inline int receive(Socket s, char* buf, int size) {
+    return recv(s, buf, size, 0);
+}
+inline int send_some(Socket s, std::string_view bytes) {
+    return send(s, bytes.data(), static_cast<int>(bytes.size()), 0);
+}
+inline void end_writing(Socket s) {
+    shutdown(s, SD_SEND);
+}
+inline void unset_variable(const char* name) {
+    _putenv_s(name, "");
+}
+#else
+using Socket = int;
+inline const Socket kNone = -1;
+inline Socket open() {
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+inline Socket accept_one(Socket listener) {
+    return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+inline void close(Socket s) {
+    ::close(s);
+}
+inline int wait_readable(Socket s, int ms) {
+    pollfd p{s, POLLIN, 0};
+    return poll(&p, 1, ms);
+}
+inline int receive(Socket s, char* buf, int size) {
+    return static_cast<int>(read(s, buf, static_cast<std::size_t>(size)));
+}
+inline int send_some(Socket s, std::string_view bytes) {
+    return static_cast<int>(send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+}
+inline void end_writing(Socket s) {
+    shutdown(s, SHUT_WR);
+}
+inline void unset_variable(const char* name) {
+    unsetenv(name);
+}
+#endif
+}  // namespace net
 
 class TestHttpServer {
 public:
@@ -43,15 +114,16 @@ public:
         // The tests talk to 127.0.0.1 directly, whatever proxy the environment names.
         for (const char* name :
              {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
-            unsetenv(name);
+            net::unset_variable(name);
         }
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = net::open();
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
         socklen_t len = sizeof addr;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        if (listener_ == net::kNone ||
+            bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
             listen(listener_, 16) != 0 ||
             getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
             std::abort();
@@ -63,7 +135,7 @@ public:
     ~TestHttpServer() {
         stop_ = true;
         thread_.join();
-        close(listener_);
+        net::close(listener_);
     }
 
     TestHttpServer(const TestHttpServer&) = delete;
@@ -83,14 +155,14 @@ public:
 
     // A port on 127.0.0.1 where nothing listens (bound, then released at once).
     static int closed_port() {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const net::Socket fd = net::open();
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
         bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        close(fd);
+        net::close(fd);
         return ntohs(addr.sin_port);
     }
 
@@ -98,14 +170,13 @@ private:
     void serve() {
         using Clock = std::chrono::steady_clock;
         const auto give_up = Clock::now() + std::chrono::minutes(1);
-        std::vector<int> held;  // connections of silent routes, closed when stopping
+        std::vector<net::Socket> held;  // connections of silent routes, closed when stopping
         while (!stop_ && Clock::now() < give_up) {
-            pollfd p{listener_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) {
+            if (net::wait_readable(listener_, 20) <= 0) {
                 continue;
             }
-            const int conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (conn < 0) {
+            const net::Socket conn = net::accept_one(listener_);
+            if (conn == net::kNone) {
                 continue;
             }
             const std::string target = read_target(conn);
@@ -120,26 +191,25 @@ private:
                 continue;
             }
             write_all(conn, r.bytes);
-            shutdown(conn, SHUT_WR);
-            close(conn);
+            net::end_writing(conn);
+            net::close(conn);
         }
-        for (const int fd : held) {
-            close(fd);
+        for (const net::Socket fd : held) {
+            net::close(fd);
         }
     }
 
     // Reads the request head (bounded in size and time) and returns its target.
-    std::string read_target(int conn) {
+    std::string read_target(net::Socket conn) {
         std::string head;
         char buf[1024];
         for (int waits = 0;
              waits < 100 && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536;
              ++waits) {
-            pollfd p{conn, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) {
+            if (net::wait_readable(conn, 20) <= 0) {
                 continue;
             }
-            const ssize_t n = read(conn, buf, sizeof buf);
+            const int n = net::receive(conn, buf, sizeof buf);
             if (n <= 0) {
                 break;
             }
@@ -153,9 +223,9 @@ private:
         return head.substr(first + 1, second - first - 1);
     }
 
-    static void write_all(int conn, std::string_view bytes) {
+    static void write_all(net::Socket conn, std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t n = send(conn, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            const int n = net::send_some(conn, bytes);
             if (n <= 0) {
                 return;
             }
@@ -164,7 +234,7 @@ private:
     }
 
     const std::map<std::string, Reply> routes_;
-    int listener_ = -1;
+    net::Socket listener_ = net::kNone;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;

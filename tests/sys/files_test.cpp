@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <stdlib.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace xlt {
 namespace {
@@ -33,16 +37,39 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
         "d",
         8);
     ASSERT_TRUE(files::write_file_atomic(file, "a much longer old content"));
+#ifndef _WIN32
     ::chmod(file.c_str(), 0640);
+#endif
     ASSERT_TRUE(files::write_file_atomic(file, bytes));
     EXPECT_EQ(files::read_file(file), bytes);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+// On Windows a narrow name goes through the ANSI code page, which holds no Chinese unless
+// the system's is 936: folders and files named in Chinese are reached through UTF-16.
+TEST_F(FilesTest, ChineseNamesAreKeptWhole) {
+    const fs::path folder = dir_ / files::path_from_utf8("析理通 文件夹");
+    const fs::path file = folder / files::path_from_utf8("状态.ini");
+    fs::create_directories(folder);
+    EXPECT_TRUE(files::is_writable_directory(folder));
+    EXPECT_EQ(files::choose_state_directory(folder, dir_ / "fallback"), folder);
+    ASSERT_TRUE(files::write_file_atomic(file, "\xD6\xD0"));
+    ASSERT_TRUE(files::write_file_atomic(file, "\xCE\xC4\r\n"));  // over an existing one
+    EXPECT_EQ(files::read_file(file), "\xCE\xC4\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        names.push_back(files::path_to_utf8(e.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"状态.ini"});
+    EXPECT_EQ(files::path_to_utf8(file.parent_path().filename()), "析理通 文件夹");
 }
 
 TEST_F(FilesTest, FailuresAreValues) {
@@ -71,6 +98,22 @@ TEST_F(FilesTest, StateDirectoryFallsBackWhenRunDirectoryIsNotWritable) {
     }
 }
 
+#ifdef _WIN32
+TEST(FilesFolders, ConfigAndCacheAreThePerUserFolders) {
+    const wchar_t* old_roaming = _wgetenv(L"APPDATA");
+    const wchar_t* old_local = _wgetenv(L"LOCALAPPDATA");
+    const std::wstring saved_roaming = old_roaming ? old_roaming : L"";
+    const std::wstring saved_local = old_local ? old_local : L"";
+    _wputenv_s(L"APPDATA", L"C:\\Users\\用户\\AppData\\Roaming");
+    _wputenv_s(L"LOCALAPPDATA", L"C:\\Users\\用户\\AppData\\Local");
+    EXPECT_EQ(files::user_config_directory(),
+              fs::path(L"C:\\Users\\用户\\AppData\\Roaming\\xilitong"));
+    EXPECT_EQ(files::user_cache_directory(),
+              fs::path(L"C:\\Users\\用户\\AppData\\Local\\xilitong"));
+    _wputenv_s(L"APPDATA", saved_roaming.c_str());
+    _wputenv_s(L"LOCALAPPDATA", saved_local.c_str());
+}
+#else
 TEST(FilesFolders, ConfigAndCacheFollowXdgVariables) {
     const char* old_config = std::getenv("XDG_CONFIG_HOME");
     const char* old_home = std::getenv("HOME");
@@ -89,11 +132,16 @@ TEST(FilesFolders, ConfigAndCacheFollowXdgVariables) {
                : ::unsetenv("XDG_CONFIG_HOME");
     old_home ? ::setenv("HOME", saved_home.c_str(), 1) : ::unsetenv("HOME");
 }
+#endif
 
 TEST(FilesFolders, ExecutableDirectoryHoldsThisTest) {
     const fs::path dir = files::executable_directory();
     ASSERT_FALSE(dir.empty());
+#ifdef _WIN32
+    EXPECT_TRUE(fs::exists(dir / "test_sys.exe"));
+#else
     EXPECT_TRUE(fs::exists(dir / "test_sys"));
+#endif
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/http_test_server.h"
+#include "sys/files.h"
 
 namespace xlt::http {
 namespace {
@@ -151,7 +152,14 @@ TEST(HttpTest, PercentEncodingKeepsUnreservedBytesAndThoseAskedFor) {
     for (const Case& c : cases) {
         EXPECT_EQ(percent_encode(c.bytes, c.also_plain), c.encoded) << c.encoded;
     }
-    EXPECT_EQ(file_url("/tmp/\xE6\x88\x91 x/a#1.html"), "file:///tmp/%E6%88%91%20x/a%231.html");
+#ifdef _WIN32
+    // A drive's path: forward slashes, the colon kept, the name from UTF-16 as UTF-8.
+    EXPECT_EQ(file_url(files::path_from_utf8("C:\\Users\\\xE6\x88\x91 x\\a#1.html")),
+              "file:///C:/Users/%E6%88%91%20x/a%231.html");
+#else
+    EXPECT_EQ(file_url(files::path_from_utf8("/tmp/\xE6\x88\x91 x/a#1.html")),
+              "file:///tmp/%E6%88%91%20x/a%231.html");
+#endif
 }
 
 }  // namespace

@@ -160,7 +160,14 @@ struct PieceRun {
         // (A failed run releases it too: the calling thread's planning may have thrown.)
         for (std::size_t done;
              (done = shared->maps_done.load()) < map_pieces + 1 && !shared->failed.load();) {
+#ifdef _WIN32
+            // Without futexes (MinGW's GCC 12) std::atomic::wait can miss its wake-up and
+            // sleep for good; the wait for the other thread's last map piece is short.
+            (void)done;
+            std::this_thread::yield();
+#else
             shared->maps_done.wait(done);
+#endif
         }
         if (shared->failed.load()) {
             return;

@@ -1,6 +1,6 @@
 #include "regex/syntax/regexp_case.h"
 
-#include <unicode/uchar.h>
+#include "regex/syntax/case_table.h"
 
 #include <algorithm>
 #include <array>
@@ -19,12 +19,13 @@ struct CaseTables {
 
     CaseTables() {
         for (std::uint32_t c = 0; c < 0x10000; ++c) {
-            const UChar32 upper = u_toupper(static_cast<UChar32>(c));
-            char16_t result = static_cast<char16_t>(c);
+            canonical[c] = static_cast<char16_t>(c);
+        }
+        for (std::size_t i = 0; i < case_table::kUpperCount; ++i) {
+            const auto [c, upper] = case_table::kUpper[i];
             if (upper <= 0xFFFF && !(c >= 0x80 && upper < 0x80)) {
-                result = static_cast<char16_t>(upper);
+                canonical[c] = static_cast<char16_t>(upper);
             }
-            canonical[c] = result;
         }
         std::vector<std::uint32_t> count(0x10000, 0);
         for (std::uint32_t c = 0; c < 0x10000; ++c) {

@@ -1,0 +1,92 @@
+#include "cli/console.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs:
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#endif
+
+namespace xlt::cli {
+
+#ifdef _WIN32
+
+namespace {
+
+std::string to_utf8(const wchar_t* wide) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) {
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(n - 1));
+    return out;
+}
+
+bool is_console(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(to_utf8(wide[i]));
+    }
+    LocalFree(wide);
+    return out;
+}
+
+ConsoleSetup::ConsoleSetup() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    if (is_console(STD_OUTPUT_HANDLE) || is_console(STD_ERROR_HANDLE)) {
+        const UINT old = GetConsoleOutputCP();
+        if (old != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+            old_code_page_ = old;
+        }
+    }
+}
+
+ConsoleSetup::~ConsoleSetup() {
+    if (old_code_page_ != 0) {
+        SetConsoleOutputCP(old_code_page_);
+    }
+}
+
+std::wstring native_file_name(const std::string& utf8) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+#else
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+ConsoleSetup::ConsoleSetup() = default;
+ConsoleSetup::~ConsoleSetup() = default;
+
+std::string native_file_name(const std::string& utf8) {
+    return utf8;
+}
+
+#endif
+
+}  // namespace xlt::cli
