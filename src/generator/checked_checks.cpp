@@ -5,62 +5,85 @@
 
 #include "match/regex_object.h"
 #include "regex/regex_budget.h"
+#include "regex/regexp.h"
 
 namespace xlt::generator {
 namespace {
 
-// The checks read the engine only through these three: a candidate's run over the sample
+// The checks read the engine only through these two: a candidate's run over the sample
 // or the page (the one place where their budget applies), then its matches and groups as
-// places in the text it ran over.
-// The run copies the text for the engine. False when the pattern is not valid or the
-// budget is spent.
-bool run_over(match::RegexObject& regex, const Text& pattern, std::string_view text,
-              bool case_sensitive, bool multiline, bool global_search,
-              const regex::RunBudget& budget) {
-    return regex.create(pattern, Text(text), case_sensitive, multiline, global_search, false,
-                        budget);
+// places in the text it ran over. False when the pattern is not valid or the budget is
+// spent.
+bool run_over(match::RegexObject& regex, const Text& pattern, const Text& text, bool case_sensitive,
+              bool multiline, bool global_search, const regex::RunBudget& budget) {
+    return regex.create(pattern, text, case_sensitive, multiline, global_search, false, budget);
 }
 
-// Every match, in order, as bytes of `text`. Each is found again by its text: with no
-// anchors and no look-ahead, a match starts at the first place at or after the end of the
-// previous one where its text stands (had the pattern matched earlier, the engine would
-// have reported that place).
-std::vector<Span> match_spans(const match::RegexObject& regex, std::string_view text) {
-    std::vector<Span> spans;
-    const std::int32_t count = regex.match_count();
-    spans.reserve(static_cast<std::size_t>(count));
-    std::size_t cursor = 0;
-    for (std::int32_t i = 1; i <= count; ++i) {
-        const Text found = regex.match_text(i);
-        std::size_t at = find_aligned(text, found, cursor);
-        if (at == Text::npos) {
-            at = cursor;
+// Every match and group of a run, as bytes of the text it ran over, read in one pass.
+class RunPlaces {
+public:
+    explicit RunPlaces(const match::RegexObject& regex)
+        : spans_(regex.byte_spans()),
+          stride_(static_cast<std::size_t>(regex.sub_match_count()) + 1) {
+        matches_.reserve(spans_.size() / stride_);
+        for (std::size_t at = 0; at < spans_.size(); at += stride_) {
+            matches_.push_back({spans_[at].offset, spans_[at].offset + spans_[at].length});
         }
-        spans.push_back({at, at + found.size()});
-        cursor = at + found.size();
     }
-    return spans;
-}
 
-// Whether group `group` (from 1) of match `match` (from 0) holds `expected`.
-bool group_holds(const match::RegexObject& regex, std::string_view /*text*/, std::size_t match,
-                 std::size_t group, std::string_view expected) {
-    return regex.sub_match_text(static_cast<std::int32_t>(match + 1),
-                                static_cast<std::int32_t>(group)) == expected;
-}
+    // In order, as the run found them.
+    const std::vector<Span>& matches() const { return matches_; }
+
+    // Whether group `group` (from 1) of match `match` (from 0) holds `expected` in `text`
+    // (a group that took no part, or that the pattern does not have, holds the empty text).
+    bool group_holds(std::string_view text, std::size_t match, std::size_t group,
+                     std::string_view expected) const {
+        if (group >= stride_) {
+            return expected.empty();
+        }
+        const regex::Span& span = spans_[match * stride_ + group];
+        if (span.offset == match::RegexObject::kNoPlace) {
+            return expected.empty();
+        }
+        return text.substr(span.offset, span.length) == expected;
+    }
+
+private:
+    std::vector<regex::Span> spans_;
+    std::size_t stride_;
+    std::vector<Span> matches_;
+};
 
 }  // namespace
 
+CandidateChecker::CandidateChecker(std::string_view sample, const std::vector<Target>& targets,
+                                   bool submatch_mode, std::string_view source,
+                                   const std::vector<std::size_t>& occurrences,
+                                   const std::vector<Record>& records, std::size_t other_records,
+                                   const CheckOptions& options, const regex::RunBudget& budget)
+    : sample_(sample),
+      targets_(targets),
+      submatch_(submatch_mode),
+      source_(source),
+      occurrences_(occurrences),
+      records_(records),
+      other_records_(other_records),
+      options_(options),
+      budget_(budget),
+      sample_text_(sample),
+      source_text_(occurrences.empty() && other_records == 0 ? std::string_view() : source) {}
+
 bool CandidateChecker::check_sample(match::RegexObject& regex, const Text& expression) const {
-    if (!run_over(regex, expression, sample_, options_.case_sensitive, options_.multiline,
+    if (!run_over(regex, expression, sample_text_, options_.case_sensitive, options_.multiline,
                   options_.global_search, budget_)) {
         return false;
     }
     if (targets_.empty()) {
         return regex.match_count() > 0;  // no targets: the expression finds its sample
     }
+    const RunPlaces places(regex);
     if (!submatch_) {
-        for (const Span& span : match_spans(regex, sample_)) {
+        for (const Span& span : places.matches()) {
             if (span.start <= targets_.front().start && span.end >= targets_.back().end) {
                 return true;
             }
@@ -70,10 +93,10 @@ bool CandidateChecker::check_sample(match::RegexObject& regex, const Text& expre
     if (static_cast<std::size_t>(regex.sub_match_count()) != targets_.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(regex.match_count()); ++i) {
+    for (std::size_t i = 0; i < places.matches().size(); ++i) {
         bool all = true;
         for (std::size_t t = 0; t < targets_.size() && all; ++t) {
-            all = group_holds(regex, sample_, i, t + 1, target_text(t));
+            all = places.group_holds(sample_, i, t + 1, target_text(t));
         }
         if (all) {
             return true;
@@ -92,13 +115,14 @@ Verdict CandidateChecker::check(const Text& expression) const {
     }
     // One run over the whole source serves both source checks; it lists every match, as
     // the records are every record of the page.
-    if (!run_over(regex, expression, source_, options_.case_sensitive, options_.multiline, true,
-                  budget_)) {
+    if (!run_over(regex, expression, source_text_, options_.case_sensitive, options_.multiline,
+                  true, budget_)) {
         verdict.b.ran = !occurrences_.empty();
         verdict.c.ran = other_records_ > 0;
         return verdict;
     }
-    const std::vector<Span> spans = match_spans(regex, source_);
+    const RunPlaces places(regex);
+    const std::vector<Span>& spans = places.matches();
     if (!occurrences_.empty()) {
         verdict.b.ran = true;
         verdict.b.passed = true;
@@ -111,7 +135,7 @@ Verdict CandidateChecker::check(const Text& expression) const {
             } else if (ok) {
                 const auto i = static_cast<std::size_t>(match - spans.begin());
                 for (std::size_t t = 0; t < targets_.size() && ok; ++t) {
-                    ok = group_holds(regex, source_, i, t + 1, target_text(t));
+                    ok = places.group_holds(source_, i, t + 1, target_text(t));
                 }
             }
             if (!ok) {

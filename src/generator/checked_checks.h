@@ -30,24 +30,16 @@ struct Verdict {
     bool own_sample() const { return a.passed && (!b.ran || b.passed); }
 };
 
-// Runs the checks of one generation. Holds references to everything it is given; all its
-// runs spend the one budget.
+// Runs the checks of one generation. Holds references to everything it is given but the
+// sample and the source, which it copies once for all its runs; all its runs spend the
+// one budget.
 class CandidateChecker {
 public:
     CandidateChecker(std::string_view sample, const std::vector<Target>& targets,
                      bool submatch_mode, std::string_view source,
                      const std::vector<std::size_t>& occurrences,
                      const std::vector<Record>& records, std::size_t other_records,
-                     const CheckOptions& options, const regex::RunBudget& budget)
-        : sample_(sample),
-          targets_(targets),
-          submatch_(submatch_mode),
-          source_(source),
-          occurrences_(occurrences),
-          records_(records),
-          other_records_(other_records),
-          options_(options),
-          budget_(budget) {}
+                     const CheckOptions& options, const regex::RunBudget& budget);
 
     Verdict check(const Text& expression) const;
 
@@ -66,6 +58,8 @@ private:
     std::size_t other_records_;  // records that are not an occurrence of the sample
     const CheckOptions& options_;
     const regex::RunBudget& budget_;  // of every check of this generation together
+    Text sample_text_;
+    Text source_text_;  // empty when no check runs over the source
 };
 
 // Whether the target's text is one its kind can match (an unknown kind matches nothing
