@@ -88,11 +88,20 @@ fetch() {
 cmake_build() {
     local name=$1 source=$2
     shift 2
-    rm -rf "$work/build-$name"
-    cmake -S "$source" -B "$work/build-$name" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DXLT_WIN64_PREFIX="$prefix" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/$name-configure.log"
-    nice cmake --build "$work/build-$name" -j"$jobs" >"$work/$name-build.log"
+    local build=$work/build-$name
+    # A build that was stopped (the machine's session ended, say) goes on where it was:
+    # Qt alone is an hour or more. The folder records the options it was configured with.
+    local options="$source $*"
+    local recorded
+    recorded=$(cat "$build/.xlt-options" 2>/dev/null || echo "$options")
+    if [[ ! -f $build/build.ninja || $recorded != "$options" ]]; then
+        rm -rf "$build"
+        cmake -S "$source" -B "$build" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DXLT_WIN64_PREFIX="$prefix" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/$name-configure.log"
+    fi
+    echo "$options" >"$build/.xlt-options"
+    nice cmake --build "$build" -j"$jobs" >>"$work/$name-build.log"
     cmake --install "$work/build-$name" >/dev/null
 }
 
