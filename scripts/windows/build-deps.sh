@@ -93,7 +93,7 @@ cmake_build() {
     # Qt alone is an hour or more. The folder records the options it was configured with.
     local options="$source $*"
     local recorded
-    recorded=$(cat "$build/.xlt-options" 2>/dev/null || echo "$options")
+    recorded=$(cat "$build/.xlt-options" 2>/dev/null || true)
     if [[ ! -f $build/build.ninja || $recorded != "$options" ]]; then
         rm -rf "$build"
         cmake -S "$source" -B "$build" -G Ninja \
