@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         xlt::match::RegexObject re;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = re.create(xlt::codepage::utf8_to_gbk(c.pattern), *c.text, false, false,
-                                  true, false, xlt::regex::RunBudget::seconds(deadline));
+        const bool ok = re.create(xlt::text::utf8_to_gbk(c.pattern), *c.text, false, false, true,
+                                  false, xlt::regex::RunBudget::seconds(deadline));
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-22s %10.2f %10.2f  %s\n", c.name, deadline, took,

@@ -113,11 +113,11 @@ int main(int argc, char** argv) {
     const std::string page = (dir / "page.html").string();
     const std::string page_gbk = (dir / "page-gbk.html").string();
     std::ofstream(page, std::ios::binary) << page_utf8;
-    std::ofstream(page_gbk, std::ios::binary) << xlt::codepage::utf8_to_gbk(page_utf8);
+    std::ofstream(page_gbk, std::ios::binary) << xlt::text::utf8_to_gbk(page_utf8);
     for (std::size_t w = 0; w < workloads.size(); ++w) {
         std::ofstream(dir / ("p" + std::to_string(w)), std::ios::binary) << workloads[w].pattern;
         std::ofstream(dir / ("p" + std::to_string(w) + "-gbk"), std::ios::binary)
-            << xlt::codepage::utf8_to_gbk(workloads[w].pattern);
+            << xlt::text::utf8_to_gbk(workloads[w].pattern);
     }
 
     const std::string script = (fs::path(__FILE__).parent_path() / "bench_cli_match.js").string();

@@ -145,8 +145,7 @@ int main() {
         const xlt::corpus::Extraction e = add(checked_figures, c, checked.expression);
         if (!e.exact) {
             std::printf("  %-45s %zu of %zu right, %zu taken: %s\n", c.name.c_str(), e.correct,
-                        e.truth, e.extracted,
-                        xlt::codepage::gbk_to_utf8(checked.expression).c_str());
+                        e.truth, e.extracted, xlt::text::gbk_to_utf8(checked.expression).c_str());
         }
     }
     std::printf("\n%-10s %6s %11s %15s %12s %15s\n", "", "cases", "round-trip", "exact extraction",

@@ -128,26 +128,26 @@ int main(int argc, char** argv) {
         }
     }
     const std::string page_utf8 = make_page_utf8(5 * 1024 * 1024);
-    const xlt::Text page = xlt::codepage::utf8_to_gbk(page_utf8);
+    const xlt::Text page = xlt::text::utf8_to_gbk(page_utf8);
     if (!save_page.empty()) {
         std::ofstream(save_page, std::ios::binary) << page;
     }
     kWorkloads.back().pattern = generated_pattern(page_utf8);
     std::printf("generated expression: %s\n", kWorkloads.back().pattern.c_str());
     std::printf("page: %zu GBK bytes, %zu UTF-16 units; best of %d rounds\n", page.size(),
-                xlt::codepage::to_utf16(page, xlt::codepage::kGbk).size(), rounds);
+                xlt::text::to_utf16(page, xlt::text::kGbk).size(), rounds);
 
     // Ours, like Node.js below, runs with this thread on each processor in turn and keeps
     // its best per workload. A first round, unpinned, starts the match engine's helper
     // thread, which stays free to run anywhere.
     const std::vector<int> processors = usable_processors();
-    run_ours(xlt::codepage::utf8_to_gbk(kWorkloads.front().pattern), page, 1);
+    run_ours(xlt::text::utf8_to_gbk(kWorkloads.front().pattern), page, 1);
     std::vector<Measured> ours(kWorkloads.size());
     for (const int cpu : processors.empty() ? std::vector<int>{-1} : processors) {
         pin_this_thread(cpu);
         for (std::size_t i = 0; i < kWorkloads.size(); ++i) {
             const Measured m =
-                run_ours(xlt::codepage::utf8_to_gbk(kWorkloads[i].pattern), page, rounds);
+                run_ours(xlt::text::utf8_to_gbk(kWorkloads[i].pattern), page, rounds);
             if (ours[i].ms == 0 || m.ms < ours[i].ms) {
                 ours[i] = m;
             }

@@ -20,7 +20,7 @@
 #include "support/http_test_server.h"
 #include "sys/http.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ int main() {
     report("copy (peer)", median_ms([&] { sink = std::string(page).size(); }), size);
     report("ICU's utf8_to_gbk (peer)",
            median_ms([&] { sink = xlt::icu_reference::utf8_to_gbk(page).size(); }), size);
-    report("codepage::utf8_to_gbk",
-           median_ms([&] { sink = xlt::codepage::utf8_to_gbk(page).size(); }), size);
+    report("xlt::text::utf8_to_gbk", median_ms([&] { sink = xlt::text::utf8_to_gbk(page).size(); }),
+           size);
     report("page_text, UTF-8", median_ms([&] {
                sink = xlt::source::page_text(page, xlt::source::PageEncoding::Utf8).size();
            }),
@@ -66,8 +66,8 @@ int main() {
 
     xlt::testing::TestHttpServer server(
         {{"/page", xlt::testing::TestHttpServer::reply(200, page)}});
-    report("http::get over loopback",
-           median_ms([&] { sink = xlt::http::get(server.url("/page")).body.size(); }), size);
+    report("xlt::sys::http::get over loopback",
+           median_ms([&] { sink = xlt::sys::http::get(server.url("/page")).body.size(); }), size);
     report("load_page, UTF-8 over loopback", median_ms([&] {
                sink = xlt::source::load_page(server.url("/page"), xlt::source::PageEncoding::Utf8)
                           ->size();
@@ -104,17 +104,17 @@ int main() {
             {"UTF-8 -> GBK, ICU (peer)", p.utf8.size(),
              [&] { return icu::utf8_to_gbk(p.utf8).size(); }},
             {"UTF-8 -> GBK, ours", p.utf8.size(),
-             [&] { return xlt::codepage::utf8_to_gbk(p.utf8).size(); }},
+             [&] { return xlt::text::utf8_to_gbk(p.utf8).size(); }},
             {"GBK -> UTF-8, ICU (peer)", gbk.size(), [&] { return icu::gbk_to_utf8(gbk).size(); }},
-            {"GBK -> UTF-8, ours", gbk.size(),
-             [&] { return xlt::codepage::gbk_to_utf8(gbk).size(); }},
+            {"GBK -> UTF-8, ours", gbk.size(), [&] { return xlt::text::gbk_to_utf8(gbk).size(); }},
             {"GBK -> UTF-16, ICU (peer)", gbk.size(),
              [&] { return icu::gbk_to_utf16(gbk).size(); }},
-            {"GBK -> UTF-16, ours", gbk.size(), [&] { return xlt::gbk::decode(gbk).size(); }},
+            {"GBK -> UTF-16, ours", gbk.size(),
+             [&] { return xlt::text::gbk_to_utf16(gbk).size(); }},
             {"UTF-16 -> GBK, ICU (peer)", units.size() * 2,
              [&] { return icu::utf16_to_gbk(units).size(); }},
             {"UTF-16 -> GBK, ours", units.size() * 2,
-             [&] { return xlt::gbk::encode(units).size(); }},
+             [&] { return xlt::text::utf16_to_gbk(units).size(); }},
         };
         for (const auto& row : rows) {
             report(row.name, median_ms([&] { sink = row.run(); }), row.bytes);

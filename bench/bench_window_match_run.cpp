@@ -46,7 +46,7 @@ double ms_since(Clock::time_point start) {
 
 // A page of table rows, each with a name (Chinese) and a price: one match per row.
 std::string make_page(int rows) {
-    const std::string name = xlt::codepage::utf8_to_gbk("苹果");
+    const std::string name = xlt::text::utf8_to_gbk("苹果");
     std::string page = "<html><body><table>\r\n";
     for (int i = 0; i < rows; ++i) {
         page += "<tr><td class=n>" + name + std::to_string(i % 977) + "</td><td class=p>" +
@@ -132,7 +132,7 @@ double node_peer_ms(const std::string& page_gbk) {
     const auto dir = std::filesystem::temp_directory_path();
     const auto page_path = dir / "xlt-bench-page.html";
     const auto script_path = dir / "xlt-bench-peer.js";
-    std::ofstream(page_path, std::ios::binary) << xlt::codepage::gbk_to_utf8(page_gbk);
+    std::ofstream(page_path, std::ios::binary) << xlt::text::gbk_to_utf8(page_gbk);
     std::ofstream(script_path) << R"(
 const fs = require('fs');
 const text = fs.readFileSync(process.argv[2], 'utf8');

@@ -49,7 +49,7 @@ double ms_since(Clock::time_point start) {
 }
 
 std::string make_page(int rows, const char* line_break) {
-    const std::string name = xlt::codepage::utf8_to_gbk("苹果");
+    const std::string name = xlt::text::utf8_to_gbk("苹果");
     std::string page = "<html><body><table>";
     page += line_break;
     for (int i = 0; i < rows; ++i) {

@@ -111,10 +111,10 @@ inline std::string generated_pattern(const std::string& page_utf8) {
     const std::string name = between(page_utf8, "<td>", "</td>", from);
     const std::string sample = page_utf8.substr(at, from - at);
     const std::vector<xlt::generator::TargetEntry> rows = {
-        {xlt::codepage::utf8_to_gbk(number), xlt::Text(xlt::generator::kAttributeKinds[1].name)},
-        {xlt::codepage::utf8_to_gbk(name), xlt::Text(xlt::generator::kAttributeKinds[0].name)}};
-    return xlt::codepage::gbk_to_utf8(
-        xlt::generator::generate_expression(xlt::codepage::utf8_to_gbk(sample), rows, true));
+        {text::utf8_to_gbk(number), xlt::Text(xlt::generator::kAttributeKinds[1].name)},
+        {text::utf8_to_gbk(name), xlt::Text(xlt::generator::kAttributeKinds[0].name)}};
+    return text::gbk_to_utf8(
+        xlt::generator::generate_expression(text::utf8_to_gbk(sample), rows, true));
 }
 
 }  // namespace xlt::bench

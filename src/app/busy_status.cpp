@@ -17,9 +17,9 @@ void show_busy(ui::StatusBar& status, std::chrono::steady_clock::time_point star
     ui::set_busy_cursor(true);
     const auto tenths =
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
-    status.set_part_text(kMessagePart, codepage::utf8_to_gbk(std::string(doing) + "… " +
-                                                             std::to_string(tenths / 10) + "." +
-                                                             std::to_string(tenths % 10) + " 秒"));
+    status.set_part_text(kMessagePart,
+                         text::utf8_to_gbk(std::string(doing) + "… " + std::to_string(tenths / 10) +
+                                           "." + std::to_string(tenths % 10) + " 秒"));
 }
 
 }  // namespace xlt::app

@@ -99,7 +99,7 @@ void GenerationRunner::finish(const std::shared_ptr<Run>& shared) {
         return;
     }
     if (run.budget.cancel_requested()) {
-        controls_.status.set_part_text(kMessagePart, codepage::utf8_to_gbk("已取消生成"));
+        controls_.status.set_part_text(kMessagePart, text::utf8_to_gbk("已取消生成"));
         return;
     }
     // An expression made for a sample, targets or source the boxes no longer hold would
@@ -107,9 +107,9 @@ void GenerationRunner::finish(const std::shared_ptr<Run>& shared) {
     const bool source_same = run.source_edits == edits_.source || source_.text() == *run.source;
     if (controls_.sample.text() != run.sample || controls_.submatch.ticked() != run.submatch ||
         target_rows(controls_.targets) != run.rows || !source_same) {
-        controls_.status.set_part_text(
-            kMessagePart, codepage::utf8_to_gbk("生成期间样本、待取文本或源文本有改动，"
-                                                "结果未采用，请重新生成"));
+        controls_.status.set_part_text(kMessagePart,
+                                       text::utf8_to_gbk("生成期间样本、待取文本或源文本有改动，"
+                                                         "结果未采用，请重新生成"));
         return;
     }
     // One undoable edit: an expression typed by hand is one Ctrl+Z away.

@@ -28,7 +28,7 @@ fs::path state_folder(const fs::path& program_folder, const fs::path& user_folde
         fs::create_directories(user_folder, ec);
         return user_folder;
     }
-    return files::choose_state_directory(program_folder, user_folder);
+    return sys::files::choose_state_directory(program_folder, user_folder);
 }
 
 }  // namespace xlt::app

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
         std::cout << kHelp;
         return 0;
     }
-    namespace files = xlt::files;
-    return xlt::app::run_program(
-        argc, argv,
-        xlt::app::state_folder(files::executable_directory(), files::user_config_directory()));
+    return xlt::app::run_program(argc, argv,
+                                 xlt::app::state_folder(xlt::sys::files::executable_directory(),
+                                                        xlt::sys::files::user_config_directory()));
 }

@@ -40,14 +40,14 @@ constexpr int kStatusBarHeight = 20;
 std::vector<Text> gbk_list(std::initializer_list<std::string_view> items) {
     std::vector<Text> out;
     for (std::string_view item : items) {
-        out.push_back(codepage::utf8_to_gbk(item));
+        out.push_back(text::utf8_to_gbk(item));
     }
     return out;
 }
 
 // A local file's address for the browser, in plain ASCII whatever the folder names.
 Text file_address(const fs::path& file) {
-    return http::file_url(file);
+    return sys::http::file_url(file);
 }
 
 const Text& text_of(const std::shared_ptr<const Text>& text) {
@@ -58,7 +58,7 @@ const Text& text_of(const std::shared_ptr<const Text>& text) {
 }  // namespace
 
 MainWindow::MainWindow(fs::path run_directory)
-    : 窗口("MainWindow", codepage::utf8_to_gbk("析理通 - [Bate测试体验版1.0]"), kDesignedWidth,
+    : 窗口("MainWindow", text::utf8_to_gbk("析理通 - [Bate测试体验版1.0]"), kDesignedWidth,
            kDesignedHeight, ui::Window::Frame::sizeable),
       工具条1(窗口, "工具条1", kToolBarHeight),
       状态条1(窗口, "状态条1", kStatusBarHeight, {36, 400}),
@@ -66,44 +66,44 @@ MainWindow::MainWindow(fs::path run_directory)
                     gbk_list({"生成表达式", "表达式匹配"}), false),
 
       按钮_生成表达式(高级选择夹_主.page(kGeneratePage), "按钮_生成表达式", {8, 7, 64, 32},
-                      codepage::utf8_to_gbk("生成")),
+                      text::utf8_to_gbk("生成")),
       选择框_子匹配模式(高级选择夹_主.page(kGeneratePage), "选择框_子匹配模式", {88, 14, 88, 24},
-                        codepage::utf8_to_gbk("子匹配模式"), true),
+                        text::utf8_to_gbk("子匹配模式"), true),
       编辑框_待生成文本(高级选择夹_主.page(kGeneratePage), "编辑框_待生成文本", {8, 47, 646, 128},
                         Kind::multi_line),
       高级选择夹_待取(高级选择夹_主.page(kGeneratePage), "高级选择夹_待取", {2, 178, 688, 368},
                       gbk_list({"待取文本"}), true),
       标签1(高级选择夹_待取.page(kTargetsPage), "标签1", {6, 27, 328, 24},
-            codepage::utf8_to_gbk("待取文本：" + std::string(20, ' ') + "文本属性：")),
+            text::utf8_to_gbk("待取文本：" + std::string(20, ' ') + "文本属性：")),
       编辑框_待取文本(高级选择夹_待取.page(kTargetsPage), "编辑框_待取文本", {62, 30, 120, 20},
                       Kind::single_line),
       组合框_文本属性(高级选择夹_待取.page(kTargetsPage), "组合框_文本属性", {242, 30, 100, 24},
                       gbk_list({"通常方式", "整数型", "日期型", "手机号", "IP段", "IP段+端口"}), 0),
       按钮_添加(高级选择夹_待取.page(kTargetsPage), "按钮_添加", {348, 30, 80, 20},
-                codepage::utf8_to_gbk("添加")),
+                text::utf8_to_gbk("添加")),
       按钮_清空(高级选择夹_待取.page(kTargetsPage), "按钮_清空", {428, 30, 80, 20},
-                codepage::utf8_to_gbk("清空")),
+                text::utf8_to_gbk("清空")),
       超级列表框_待取文本(高级选择夹_待取.page(kTargetsPage), "超级列表框_待取文本",
                           {8, 61, 656, 304},
-                          {{codepage::utf8_to_gbk("待取文本"), 380, ui::Align::left},
-                           {codepage::utf8_to_gbk("文本属性"), 100, ui::Align::left}}),
+                          {{text::utf8_to_gbk("待取文本"), 380, ui::Align::left},
+                           {text::utf8_to_gbk("文本属性"), 100, ui::Align::left}}),
 
       按钮_规则(高级选择夹_主.page(kMatchPage), "按钮_规则", {8, 7, 64, 32},
-                codepage::utf8_to_gbk("规则"), false, CheckBox::Look::push_button),
+                text::utf8_to_gbk("规则"), false, CheckBox::Look::push_button),
       按钮_匹配(高级选择夹_主.page(kMatchPage), "按钮_匹配", {72, 7, 64, 32},
-                codepage::utf8_to_gbk("匹配")),
+                text::utf8_to_gbk("匹配")),
       按钮_替换(高级选择夹_主.page(kMatchPage), "按钮_替换", {136, 7, 64, 32},
-                codepage::utf8_to_gbk("替换")),
+                text::utf8_to_gbk("替换")),
       按钮_生成(高级选择夹_主.page(kMatchPage), "按钮_生成", {200, 7, 64, 32},
-                codepage::utf8_to_gbk("生成")),
+                text::utf8_to_gbk("生成")),
       按钮_教程(高级选择夹_主.page(kMatchPage), "按钮_教程", {264, 7, 64, 32},
-                codepage::utf8_to_gbk("教程")),
+                text::utf8_to_gbk("教程")),
       选择框_全局(高级选择夹_主.page(kMatchPage), "选择框_全局", kGlobalBox,
-                  codepage::utf8_to_gbk("全局"), true),
+                  text::utf8_to_gbk("全局"), true),
       选择框_区分大小写(高级选择夹_主.page(kMatchPage), "选择框_区分大小写", kCaseBox,
-                        codepage::utf8_to_gbk("区分大小写"), false),
+                        text::utf8_to_gbk("区分大小写"), false),
       选择框_多行模式(高级选择夹_主.page(kMatchPage), "选择框_多行模式", kMultilineBox,
-                      codepage::utf8_to_gbk("多行模式"), false),
+                      text::utf8_to_gbk("多行模式"), false),
       树型框1(高级选择夹_主.page(kMatchPage), "树型框1", {492, 55, 180, 56}),
       编辑框_表达式(高级选择夹_主.page(kMatchPage), "编辑框_表达式", {8, 40, 680, 88},
                     Kind::multi_line_no_scroll),
@@ -115,37 +115,37 @@ MainWindow::MainWindow(fs::path run_directory)
                   Kind::multi_line),
 
       标签2(高级选择夹_表达式匹配.page(kSourcePage), "标签2", {8, 29, 40, 24},
-            codepage::utf8_to_gbk("关键字:")),
+            text::utf8_to_gbk("关键字:")),
       编辑框_关键字(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_关键字", {50, 32, 102, 20},
-                    Kind::single_line, codepage::utf8_to_gbk("占不支持查找")),
+                    Kind::single_line, text::utf8_to_gbk("占不支持查找")),
       // 查找: wired to nothing yet; 编辑框_关键字 beside it is disabled and says so.
       按钮6(高级选择夹_表达式匹配.page(kSourcePage), "按钮6", {160, 30, 72, 24},
-            codepage::utf8_to_gbk("查找")),
+            text::utf8_to_gbk("查找")),
       // 本地文件: loads a local file into 编辑框_源文本.
       按钮7(高级选择夹_表达式匹配.page(kSourcePage), "按钮7", {240, 30, 72, 24},
-            codepage::utf8_to_gbk("本地文件")),
+            text::utf8_to_gbk("本地文件")),
       // 网络URL: downloads a web page into 编辑框_源文本.
       按钮8(高级选择夹_表达式匹配.page(kSourcePage), "按钮8", {320, 30, 72, 24},
-            codepage::utf8_to_gbk("网络URL")),
+            text::utf8_to_gbk("网络URL")),
       编辑框_源文本(高级选择夹_表达式匹配.page(kSourcePage), "编辑框_源文本", {8, 64, 656, 344},
                     Kind::multi_line),
 
       // 不复制序号: the result copy leaves out the 序号 column.
       选择框2(高级选择夹_表达式匹配.page(kResultsPage), "选择框2", {8, 30, 80, 24},
-              codepage::utf8_to_gbk("不复制序号"), true),
+              text::utf8_to_gbk("不复制序号"), true),
       // 只复制子匹配文本: the result copy keeps the sub-match cells alone.
       选择框3(高级选择夹_表达式匹配.page(kResultsPage), "选择框3", {96, 30, 128, 24},
-              codepage::utf8_to_gbk("只复制子匹配文本"), false),
+              text::utf8_to_gbk("只复制子匹配文本"), false),
       超级列表框_匹配结果(高级选择夹_表达式匹配.page(kResultsPage), "超级列表框_匹配结果",
                           {8, 64, 656, 344},
-                          {{codepage::utf8_to_gbk("序号"), 50, ui::Align::left},
-                           {codepage::utf8_to_gbk("匹配文本"), 100, ui::Align::left}}),
+                          {{text::utf8_to_gbk("序号"), 50, ui::Align::left},
+                           {text::utf8_to_gbk("匹配文本"), 100, ui::Align::left}}),
 
       编辑框_替换结果(高级选择夹_表达式匹配.page(kReplacePage), "编辑框_替换结果",
                       {8, 32, 664, 376}, Kind::multi_line_centred, replace_notice_text()),
 
       标签3(高级选择夹_表达式匹配.page(kCodePage), "标签3", {8, 27, 304, 24},
-            codepage::utf8_to_gbk("生成类型：" + std::string(18, ' ') + "匹配方式：")),
+            text::utf8_to_gbk("生成类型：" + std::string(18, ' ') + "匹配方式：")),
       // 生成类型: the library the generated code calls (精易模块 or 核心支持库).
       组合框1(高级选择夹_表达式匹配.page(kCodePage), "组合框1", {69, 30, 100, 20},
               gbk_list({"精易模块", "核心支持库"}), 0),
@@ -154,10 +154,10 @@ MainWindow::MainWindow(fs::path run_directory)
               gbk_list({"批量匹配", "单个匹配"}), 0),
       // 生成: writes the code for the expression into 编辑框_生成代码.
       按钮9(高级选择夹_表达式匹配.page(kCodePage), "按钮9", {338, 30, 80, 24},
-            codepage::utf8_to_gbk("生成")),
+            text::utf8_to_gbk("生成")),
       // 复制: puts the generated code on the clipboard.
       按钮10(高级选择夹_表达式匹配.page(kCodePage), "按钮10", {424, 30, 80, 24},
-             codepage::utf8_to_gbk("复制")),
+             text::utf8_to_gbk("复制")),
       编辑框_生成代码(高级选择夹_表达式匹配.page(kCodePage), "编辑框_生成代码", {8, 56, 664, 344},
                       Kind::multi_line),
 
@@ -179,25 +179,25 @@ MainWindow::MainWindow(fs::path run_directory)
     load_resources();
     窗口.set_icon(":/xilitong/match.png");
 
-    工具条1.add_button(codepage::utf8_to_gbk("生成表达式"), ":/xilitong/generate.png",
-                       codepage::utf8_to_gbk("表达式匹配"), true);
-    工具条1.add_button(codepage::utf8_to_gbk("表达式匹配"), ":/xilitong/match.png",
-                       codepage::utf8_to_gbk("表达式匹配"), true);
+    工具条1.add_button(text::utf8_to_gbk("生成表达式"), ":/xilitong/generate.png",
+                       text::utf8_to_gbk("表达式匹配"), true);
+    工具条1.add_button(text::utf8_to_gbk("表达式匹配"), ":/xilitong/match.png",
+                       text::utf8_to_gbk("表达式匹配"), true);
     工具条1.add_separator();
-    工具条1.add_button(codepage::utf8_to_gbk("检查更新"), ":/xilitong/update.png", "", false);
+    工具条1.add_button(text::utf8_to_gbk("检查更新"), ":/xilitong/update.png", "", false);
     工具条1.add_separator();
-    工具条1.add_button(codepage::utf8_to_gbk("赞助开发"), ":/xilitong/sponsor.png", "", false);
-    工具条1.add_button(codepage::utf8_to_gbk("体验反馈"), ":/xilitong/feedback.png", "", false);
+    工具条1.add_button(text::utf8_to_gbk("赞助开发"), ":/xilitong/sponsor.png", "", false);
+    工具条1.add_button(text::utf8_to_gbk("体验反馈"), ":/xilitong/feedback.png", "", false);
     工具条1.add_separator();
-    工具条1.add_button(codepage::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
+    工具条1.add_button(text::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
 
-    状态条1.set_part_text(kPromptPart, codepage::utf8_to_gbk("提示："));
+    状态条1.set_part_text(kPromptPart, text::utf8_to_gbk("提示："));
 
-    const int syntax = 树型框1.add_item(-1, codepage::utf8_to_gbk("正则表达式语法说明"));
+    const int syntax = 树型框1.add_item(-1, text::utf8_to_gbk("正则表达式语法说明"));
     树型框1.add_item(syntax, "\\");
     树型框1.add_item(syntax, "^");
     树型框1.add_item(syntax, "$");
-    树型框1.add_item(-1, codepage::utf8_to_gbk("常用正则语句"));
+    树型框1.add_item(-1, text::utf8_to_gbk("常用正则语句"));
     树型框1.expand(syntax);
     树型框1.set_visible(false);
 
@@ -436,26 +436,26 @@ void MainWindow::toggle_rules() {
 }
 
 void MainWindow::show_replace_notice() {
-    ui::message_box(codepage::utf8_to_gbk("替换功能正在开发"), ui::Buttons::ok);
+    ui::message_box(text::utf8_to_gbk("替换功能正在开发"), ui::Buttons::ok);
 }
 
 void MainWindow::show_settings_notice() {
-    ui::message_box(codepage::utf8_to_gbk("暂无设置"), ui::Buttons::ok);
+    ui::message_box(text::utf8_to_gbk("暂无设置"), ui::Buttons::ok);
 }
 
 void MainWindow::open_tutorial() {
     // An installed program opens the page in its data folder. Otherwise the page ships
     // inside the program, and the browser gets a copy in the cache folder.
-    if (const auto installed = installed_tutorial(files::executable_directory())) {
+    if (const auto installed = installed_tutorial(sys::files::executable_directory())) {
         open_page(file_address(*installed));
         return;
     }
     const auto page = ui::resource_bytes(":/xilitong/tutorial.html");
-    const fs::path folder = files::user_cache_directory();
+    const fs::path folder = sys::files::user_cache_directory();
     std::error_code ec;
     fs::create_directories(folder, ec);
     const fs::path file = folder / "tutorial.html";
-    if (page && files::write_file_atomic(file, *page)) {
+    if (page && sys::files::write_file_atomic(file, *page)) {
         open_page(file_address(file));
     } else {
         open_page(kOnlineTutorial);
@@ -470,7 +470,7 @@ void MainWindow::select_all_expression(const ui::KeyPress& key) {
 
 void MainWindow::open_page(std::string_view address) {
     ui::open_in_browser(address, 窗口, [this, address = Text(address)] {
-        ui::message_box(codepage::utf8_to_gbk("无法打开浏览器，请手动访问：") + address,
+        ui::message_box(text::utf8_to_gbk("无法打开浏览器，请手动访问：") + address,
                         ui::Buttons::ok, std::nullopt, &窗口);
     });
 }
@@ -492,7 +492,7 @@ void MainWindow::open_feedback_page() {
 
 void MainWindow::add_target() {
     if (编辑框_待取文本.text().empty()) {
-        状态条1.set_part_text(kMessagePart, codepage::utf8_to_gbk("错误！待取文本不能为空"));
+        状态条1.set_part_text(kMessagePart, text::utf8_to_gbk("错误！待取文本不能为空"));
         return;
     }
     const int row = 超级列表框_待取文本.append_row();

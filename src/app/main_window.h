@@ -115,7 +115,7 @@ public:
     void copy_code();
     bool loading() const { return source_loader_.loading(); }
     // How pages are downloaded (time limits); tests shorten them.
-    void set_download_options(const http::GetOptions& options) {
+    void set_download_options(const sys::http::GetOptions& options) {
         source_loader_.set_download_options(options);
     }
     // Looks up the desktop folder and configures the program's file dialog object with

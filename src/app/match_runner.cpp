@@ -119,7 +119,7 @@ void MatchRunner::finish(const std::shared_ptr<Run>& shared) {
     // A run stopped by its budget or the engine's limits says why, in the list that
     // stays empty; an invalid expression and no match stay silent.
     if (outcome.error != regex::RunError::none && outcome.error != regex::RunError::syntax) {
-        const Text reason = codepage::utf8_to_gbk(regex::run_error_message(outcome.error));
+        const Text reason = text::utf8_to_gbk(regex::run_error_message(outcome.error));
         list.set_empty_text(reason);
         controls_.status.set_part_tool_tip(kMessagePart, reason);
     }

@@ -24,7 +24,7 @@ bool is_select_all_key(const ui::KeyPress& key) {
 }
 
 Text replace_notice_text() {
-    return codepage::utf8_to_gbk(
+    return text::utf8_to_gbk(
         "\r\n"
         "析理通开发组制作  联系我们：https://xilitong.example.org/forum/\r\n"
         "\r\n"

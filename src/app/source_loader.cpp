@@ -66,7 +66,7 @@ std::shared_ptr<const Text> SourceLoader::shared_text() const {
     return restoring() ? restoring_ : box_.shared_text();
 }
 
-void SourceLoader::start_load(std::function<void(JobState&)> work,
+void SourceLoader::start_load(std::function<void(sys::JobState&)> work,
                               Text (*progress_text)(std::uint64_t),
                               std::function<void(bool cancelled)> on_done) {
     load_job_.start(
@@ -94,7 +94,7 @@ void SourceLoader::load_from_file() {
     };
     auto loaded = std::make_shared<Loaded>();
     start_load(
-        [path = *path, loaded, look = box_.look()](JobState& job) {
+        [path = *path, loaded, look = box_.look()](sys::JobState& job) {
             loaded->text = source::read_source_file(path, &job);
             if (loaded->text && !job.cancelled()) {
                 loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text, look, &job);
@@ -122,9 +122,9 @@ void SourceLoader::load_from_url() {
     if (!address) {
         return;
     }
-    auto page = std::make_shared<http::GetResult>();
+    auto page = std::make_shared<sys::http::GetResult>();
     start_load(
-        [typed = *address, page, options = download_options_](JobState& job) mutable {
+        [typed = *address, page, options = download_options_](sys::JobState& job) mutable {
             options.job = &job;
             *page = source::download_page(typed, options);
         },
@@ -145,7 +145,7 @@ void SourceLoader::load_from_url() {
         });
 }
 
-void SourceLoader::finish_page_load(std::shared_ptr<const http::GetResult> page) {
+void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> page) {
     // The page is read before the question, so that its default is what the page says
     // it is written in.
     const std::optional<source::PageEncoding> declared =
@@ -168,7 +168,7 @@ void SourceLoader::finish_page_load(std::shared_ptr<const http::GetResult> page)
     auto prepared = std::make_shared<Prepared>();
     // Esc or a load button stops it (cancel) and the box keeps its text.
     page_task_.start(
-        [page, encoding, prepared, look = box_.look()](JobState& job) {
+        [page, encoding, prepared, look = box_.look()](sys::JobState& job) {
             prepared->text = source::page_text(page->body, encoding);
             if (!job.cancelled()) {
                 prepared->document = std::make_unique<ui::PreparedText>(prepared->text, look, &job);

@@ -44,19 +44,19 @@ public:
     const Text& text() const;
     std::shared_ptr<const Text> shared_text() const;
     // How pages are downloaded (time limits); tests shorten them.
-    void set_download_options(const http::GetOptions& options) { download_options_ = options; }
+    void set_download_options(const sys::http::GetOptions& options) { download_options_ = options; }
 
 private:
     bool restoring() const { return restoring_since_ == edits_.source; }
-    void start_load(std::function<void(JobState&)> work, Text (*progress_text)(std::uint64_t),
+    void start_load(std::function<void(sys::JobState&)> work, Text (*progress_text)(std::uint64_t),
                     std::function<void(bool cancelled)> on_done);
-    void finish_page_load(std::shared_ptr<const http::GetResult> page);
+    void finish_page_load(std::shared_ptr<const sys::http::GetResult> page);
 
     ui::Window& window_;
     ui::EditBox& box_;
     ui::StatusBar& status_;
     const EditCounts& edits_;
-    http::GetOptions download_options_;
+    sys::http::GetOptions download_options_;
     // The saved source being laid out for the box, and the source edits when it started.
     std::shared_ptr<const Text> restoring_;
     std::optional<std::uint64_t> restoring_since_;

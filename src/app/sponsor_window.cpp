@@ -6,9 +6,8 @@
 namespace xlt::app {
 
 SponsorWindow::SponsorWindow()
-    : 窗口("SponsorWindow", codepage::utf8_to_gbk("赞助作者开发"), 400, 300,
-           ui::Window::Frame::none),
-      按钮1(窗口, "按钮1", {312, 8, 80, 32}, codepage::utf8_to_gbk("关闭")) {
+    : 窗口("SponsorWindow", text::utf8_to_gbk("赞助作者开发"), 400, 300, ui::Window::Frame::none),
+      按钮1(窗口, "按钮1", {312, 8, 80, 32}, text::utf8_to_gbk("关闭")) {
     load_resources();
     窗口.set_background(":/xilitong/sponsor_picture.png");
     按钮1.on_click = [this] { close_sponsor_window(); };

@@ -30,7 +30,7 @@ struct CodeRequest {
     bool case_sensitive = false;
     bool multiline = false;
     bool no_global = false;
-    int codepage = codepage::kUtf8;
+    int codepage = text::kUtf8;
 };
 
 // --NAME 0|1, required.
@@ -89,11 +89,11 @@ Text expression_text(const std::string& bytes, int codepage) {
     if (bytes.find('\0') != std::string::npos) {
         throw UsageError{"the expression holds a NUL byte"};
     }
-    if (!codepage::is_well_formed(bytes, codepage)) {
+    if (!text::is_well_formed(bytes, codepage)) {
         throw UsageError{std::string("the expression is not valid ") +
-                         (codepage == codepage::kGbk ? "GBK" : "UTF-8")};
+                         (codepage == text::kGbk ? "GBK" : "UTF-8")};
     }
-    return codepage == codepage::kGbk ? bytes : codepage::utf8_to_gbk(bytes);
+    return codepage == text::kGbk ? bytes : text::utf8_to_gbk(bytes);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ int run_code(const Args& args, Streams& io) {
                                                request.library, request.mode, expression, options)
                                          : codegen::generate_code(request.library, request.mode,
                                                                   expression, options);
-        io.out << (request.codepage == codepage::kGbk ? code : codepage::gbk_to_utf8(code));
+        io.out << (request.codepage == text::kGbk ? code : text::gbk_to_utf8(code));
         return 0;
     });
 }

@@ -34,17 +34,17 @@ int run_explain(const Args& args, Streams& io) {
     command.flag("--ignore-case", ignore_case, "explain it as matched ignoring case");
     command.flag("--multiline", multiline, "^ and $ match at line breaks too");
     return command.run(args, io, [&] {
-        const Text pattern = text_before_nul(codepage::utf8_to_gbk(pattern_arg));
+        const Text pattern(text::before_nul(text::utf8_to_gbk(pattern_arg)));
         if (const auto error = match::syntax_error(pattern, !ignore_case, multiline, false)) {
             io.err << "xilitong-cli explain: the expression is not valid at character "
-                   << error->offset << ": " << codepage::gbk_to_utf8(error->message) << '\n';
+                   << error->offset << ": " << text::gbk_to_utf8(error->message) << '\n';
             return 1;
         }
         std::string out;
         for (const match::ExplainedPart& part :
              match::explain_expression(pattern, !ignore_case, multiline, false)) {
             out.append(2 * static_cast<std::size_t>(part.depth), ' ');
-            out += codepage::gbk_to_utf8(part.line);
+            out += text::gbk_to_utf8(part.line);
             out += '\n';
         }
         io.out << out;

@@ -68,18 +68,17 @@ Text with_crlf_line_breaks(std::string_view text) {
 // The sample in GBK: checked in its encoding, a UTF-8 byte-order mark dropped.
 Text decode_sample(std::string bytes, int codepage, const std::string& path) {
     const std::string name = path == "-" ? "standard input" : path;
-    if (codepage == codepage::kUtf8 && bytes.starts_with("\xEF\xBB\xBF")) {
+    if (codepage == text::kUtf8 && bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.erase(0, 3);
     }
-    if (!codepage::is_well_formed(bytes, codepage)) {
-        throw UsageError{name + " is not valid " + (codepage == codepage::kUtf8 ? "UTF-8" : "GBK") +
+    if (!text::is_well_formed(bytes, codepage)) {
+        throw UsageError{name + " is not valid " + (codepage == text::kUtf8 ? "UTF-8" : "GBK") +
                          " text"};
     }
     if (bytes.find('\0') != std::string::npos) {
         throw UsageError{name + " holds a NUL byte, which a text cannot hold"};
     }
-    return with_crlf_line_breaks(codepage == codepage::kUtf8 ? codepage::utf8_to_gbk(bytes)
-                                                             : bytes);
+    return with_crlf_line_breaks(codepage == text::kUtf8 ? text::utf8_to_gbk(bytes) : bytes);
 }
 
 // KIND:TEXT with KIND a name (UTF-8) or an alias.
@@ -92,7 +91,7 @@ TargetEntry parse_target(const std::string& argument) {
     const std::string text = argument.substr(colon + 1);
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < kAttributeKinds.size(); ++i) {
-        if (kind == kKindAliases[i] || kind == codepage::gbk_to_utf8(kAttributeKinds[i].name)) {
+        if (kind == kKindAliases[i] || kind == text::gbk_to_utf8(kAttributeKinds[i].name)) {
             found = i;
         }
     }
@@ -101,13 +100,13 @@ TargetEntry parse_target(const std::string& argument) {
                          "' (one of 通常方式 整数型 日期型 手机号 IP段 IP段+端口, or any int "
                          "date mobile ip ip-port)"};
     }
-    if (!codepage::is_well_formed(text, codepage::kUtf8)) {
+    if (!text::is_well_formed(text, text::kUtf8)) {
         throw UsageError{"the target '" + argument + "' is not valid UTF-8"};
     }
     if (text.empty()) {
         throw UsageError{"the target '" + argument + "' has no text after the colon"};
     }
-    return {with_crlf_line_breaks(codepage::utf8_to_gbk(text)), Text(kAttributeKinds[*found].name)};
+    return {with_crlf_line_breaks(text::utf8_to_gbk(text)), Text(kAttributeKinds[*found].name)};
 }
 
 // The report as JSON, written in UTF-8; with --encoding gbk the whole of it is then
@@ -123,7 +122,7 @@ void print_json(std::ostream& out, const CheckedGeneration& result, int codepage
         json.raw("}");
     };
     json.raw("{\n  \"expression\": ");
-    json.string(codepage::gbk_to_utf8(result.expression));
+    json.string(text::gbk_to_utf8(result.expression));
     json.raw(",\n  \"checks\": {\"sample\": ");
     check(result.sample);
     json.raw(", \"source_place\": ");
@@ -148,9 +147,9 @@ void print_json(std::ostream& out, const CheckedGeneration& result, int codepage
         json.string(result.steps[i]);
     }
     json.raw("],\n  \"outcome\": ");
-    json.string(codepage::gbk_to_utf8(result.status));
+    json.string(text::gbk_to_utf8(result.status));
     json.raw("\n}\n");
-    out << (codepage == codepage::kUtf8 ? text : codepage::utf8_to_gbk(text));
+    out << (codepage == text::kUtf8 ? text : text::utf8_to_gbk(text));
 }
 
 struct GenerateRequest {
@@ -161,7 +160,7 @@ struct GenerateRequest {
     bool json = false;
     CheckOptions checks;
     bool no_global = false;
-    int codepage = codepage::kUtf8;
+    int codepage = text::kUtf8;
 };
 
 void declare_options(Command& command, GenerateRequest& request) {
@@ -223,9 +222,8 @@ int run_generate(const Args& args, Streams& io) {
         if (request.json) {
             print_json(io.out, result, request.codepage);
         } else {
-            io.out << (request.codepage == codepage::kUtf8
-                           ? codepage::gbk_to_utf8(result.expression)
-                           : result.expression)
+            io.out << (request.codepage == text::kUtf8 ? text::gbk_to_utf8(result.expression)
+                                                       : result.expression)
                    << '\n';
         }
         return 0;

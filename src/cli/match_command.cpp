@@ -55,7 +55,7 @@ void write_error(JsonWriter& json, const match::RegexObject& re, const Text& pat
         json.raw(", \"offset\": ");
         json.number(static_cast<long long>(syntax->offset));
         json.raw(", \"message\": ");
-        json.string(codepage::gbk_to_utf8(syntax->message));
+        json.string(text::gbk_to_utf8(syntax->message));
     } else {
         json.raw(", \"message\": ");
         json.string(regex::run_error_message(why));
@@ -107,7 +107,7 @@ void write_matches(JsonWriter& json, const match::RegexObject& re) {
     batch.reserve(2 * kBatchBytes);
     int first = 1;
     const auto flush = [&](int end) {
-        write_batch(json, re, first, end, codepage::gbk_to_utf8(batch));
+        write_batch(json, re, first, end, text::gbk_to_utf8(batch));
         batch.clear();
         first = end;
     };

@@ -20,10 +20,10 @@ std::optional<int> encoding_named(std::string_view name) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "utf-8" || lower == "utf8") {
-        return codepage::kUtf8;
+        return text::kUtf8;
     }
     if (lower == "gbk" || lower == "cp936" || lower == "936") {
-        return codepage::kGbk;
+        return text::kGbk;
     }
     return std::nullopt;
 }
@@ -206,11 +206,11 @@ void declare_run_options(Command& command, RunOptions& options,
 
 Text input_text(const TextOrFile& given, int codepage, std::istream& standard_input) {
     if (given.text) {
-        return text_before_nul(codepage::utf8_to_gbk(*given.text));
+        return Text(text::before_nul(text::utf8_to_gbk(*given.text)));
     }
     const std::string bytes = read_input(*given.file, standard_input);
-    return codepage == codepage::kGbk ? text_from_file_bytes(bytes)
-                                      : text_before_nul(codepage::utf8_to_gbk(bytes));
+    return codepage == text::kGbk ? text::text_from_file_bytes(bytes)
+                                  : Text(text::before_nul(text::utf8_to_gbk(bytes)));
 }
 
 void check_one_standard_input(

@@ -70,7 +70,7 @@ struct RunOptions {
     bool multiline = false;
     bool no_global = false;
     bool quotes = false;
-    int codepage = codepage::kUtf8;
+    int codepage = text::kUtf8;
     double timeout_seconds = 5;
 };
 

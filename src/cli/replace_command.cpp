@@ -51,7 +51,7 @@ std::string failure_message(regex::RunError why, const Text& pattern,
     if (const auto error = match::syntax_error(pattern, request.case_sensitive, request.multiline,
                                                request.quotes)) {
         return "the expression is not valid at character " + std::to_string(error->offset) + ": " +
-               codepage::gbk_to_utf8(error->message);
+               text::gbk_to_utf8(error->message);
     }
     if (why == regex::RunError::syntax) {
         return "the expression is not valid";
@@ -84,8 +84,7 @@ int run_replace(const Args& args, Streams& io) {
             io.err << "xilitong-cli replace: " << failure_message(why, pattern, request) << '\n';
             return 1;
         }
-        io.out << (request.codepage == codepage::kGbk ? *replaced
-                                                      : codepage::gbk_to_utf8(*replaced));
+        io.out << (request.codepage == text::kGbk ? *replaced : text::gbk_to_utf8(*replaced));
         return 0;
     });
 }

@@ -143,12 +143,12 @@ constexpr std::string_view kRegExSingleSuffix = R"tpl(”, 假) ＝ 假)
 返回 (“”))tpl";
 
 Text to_gbk(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
+    return text::utf8_to_gbk(utf8);
 }
 
 // GBK with CR LF line breaks, whichever line breaks the source file was checked out with.
 Text to_gbk_crlf(std::string_view utf8) {
-    return replace_all(replace_all(to_gbk(utf8), "\r\n", "\n"), "\n", "\r\n");
+    return text::replace_all(text::replace_all(to_gbk(utf8), "\r\n", "\n"), "\n", "\r\n");
 }
 
 const std::array<CodeTemplate, 4>& templates() {
@@ -260,7 +260,7 @@ Text replace_quotes(const Text& expression, const Text& replacement) {
     Text out;
     out.reserve(expression.size());
     for (std::size_t pos = 0; pos < expression.size();) {
-        const std::size_t length = char_length(expression, pos);
+        const std::size_t length = text::char_length(expression, pos);
         const std::string_view c(expression.data() + pos, length);
         if (c == "\"" || c == open_quote || c == close_quote) {
             out += replacement;

@@ -37,7 +37,7 @@ CharClass class_of(std::string_view text, std::size_t pos, std::size_t length) {
 void append_class_runs(Text& out, std::string_view text) {
     std::optional<CharClass> last;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = char_length(text, pos);
+        const std::size_t length = text::char_length(text, pos);
         const CharClass kind = class_of(text, pos, length);
         if (kind == CharClass::other) {
             append_literal(out, text.substr(pos, length), LiteralStyle::exact);
@@ -109,7 +109,7 @@ std::pair<std::size_t, std::size_t> CandidateWriter::shared_ends(std::size_t k,
     std::size_t cut_prefix = 0;
     std::size_t cut_suffix = slot.size();
     for (std::size_t pos = 0; pos < slot.size();) {
-        const std::size_t next = pos + char_length(slot, pos);
+        const std::size_t next = pos + text::char_length(slot, pos);
         if (next <= prefix) {
             cut_prefix = next;
         }

@@ -33,7 +33,7 @@ std::vector<Target> mark_targets(std::string_view sample, const std::vector<Targ
         if (needle.empty()) {
             continue;
         }
-        for (std::size_t at = find_aligned(sample, needle); at != Text::npos;) {
+        for (std::size_t at = text::find_aligned(sample, needle); at != Text::npos;) {
             const std::size_t end = at + needle.size();
             auto next = taken.lower_bound(at);
             const bool free = (next == taken.end() || next->first >= end) &&
@@ -42,9 +42,9 @@ std::vector<Target> mark_targets(std::string_view sample, const std::vector<Targ
                 taken.emplace(at, end);
                 targets.push_back({at, end, r});
                 found[r] = true;
-                at = find_aligned(sample, needle, end);
+                at = text::find_aligned(sample, needle, end);
             } else {
-                at = find_aligned(sample, needle, at + char_length(sample, at));
+                at = text::find_aligned(sample, needle, at + text::char_length(sample, at));
             }
         }
     }
@@ -85,20 +85,20 @@ CheckedGeneration Generation::run() {
     std::optional<Text> problem;
     for (std::size_t r = 0; r < rows_.size() && !problem; ++r) {
         if (!found[r]) {
-            problem = codepage::utf8_to_gbk("待取文本「") + rows_[r].text +
-                      codepage::utf8_to_gbk("」不在样本中");
+            problem =
+                text::utf8_to_gbk("待取文本「") + rows_[r].text + text::utf8_to_gbk("」不在样本中");
         }
     }
     bool kinds_fit = true;
     for (std::size_t r = 0; r < rows_.size() && !problem; ++r) {
         if (!kind_fits(rows_[r])) {
-            problem = codepage::utf8_to_gbk("待取文本「") + rows_[r].text +
-                      codepage::utf8_to_gbk("」的文本属性与样本不符");
+            problem = text::utf8_to_gbk("待取文本「") + rows_[r].text +
+                      text::utf8_to_gbk("」的文本属性与样本不符");
             kinds_fit = false;
         }
     }
     if (sample_.empty()) {
-        result.status = problem ? *problem : codepage::utf8_to_gbk("生成成功");
+        result.status = problem ? *problem : text::utf8_to_gbk("生成成功");
         return result;
     }
 
@@ -108,8 +108,8 @@ CheckedGeneration Generation::run() {
     }
     const SampleSkeleton skeleton = sample_skeleton(sample_, spans);
     std::vector<std::size_t> occurrences;  // of the sample in the source
-    for (std::size_t at = source_.empty() ? Text::npos : find_aligned(source_, sample_);
-         at != Text::npos; at = find_aligned(source_, sample_, at + sample_.size())) {
+    for (std::size_t at = source_.empty() ? Text::npos : text::find_aligned(source_, sample_);
+         at != Text::npos; at = text::find_aligned(source_, sample_, at + sample_.size())) {
         occurrences.push_back(at);
     }
     RecordSearch search = find_records(source_, skeleton, sample_, kRecordSearchSteps,
@@ -256,28 +256,26 @@ CheckedGeneration Generation::run() {
     if (problem) {
         result.status = *problem;
     } else if (result.checks_timed_out) {
-        result.status = codepage::utf8_to_gbk("已生成，但检查超时：表达式未在源文本上验证完");
+        result.status = text::utf8_to_gbk("已生成，但检查超时：表达式未在源文本上验证完");
     } else if (result.records.ran && result.records.passed) {
-        result.status = codepage::utf8_to_gbk("生成成功：源文本中找到 ") +
+        result.status = text::utf8_to_gbk("生成成功：源文本中找到 ") +
                         std::to_string(result.records_found) +
-                        codepage::utf8_to_gbk(" 条同类记录，全部取到");
+                        text::utf8_to_gbk(" 条同类记录，全部取到");
     } else if (result.records.ran) {
         // No candidate took every record and nothing else: say how far the result goes.
-        result.status = codepage::utf8_to_gbk(result.tightened ? "生成成功（已按样本与源文本收紧）"
-                                                               : "生成成功") +
-                        codepage::utf8_to_gbk("：源文本中找到 ") +
-                        std::to_string(result.records_found) +
-                        codepage::utf8_to_gbk(" 条同类记录，取到 ") +
-                        std::to_string(result.records_matched) + codepage::utf8_to_gbk(" 条");
+        result.status =
+            text::utf8_to_gbk(result.tightened ? "生成成功（已按样本与源文本收紧）" : "生成成功") +
+            text::utf8_to_gbk("：源文本中找到 ") + std::to_string(result.records_found) +
+            text::utf8_to_gbk(" 条同类记录，取到 ") + std::to_string(result.records_matched) +
+            text::utf8_to_gbk(" 条");
         if (result.records_stray > 0) {
-            result.status += codepage::utf8_to_gbk("，另有 ") +
-                             std::to_string(result.records_stray) +
-                             codepage::utf8_to_gbk(" 处匹配不是同类记录");
+            result.status += text::utf8_to_gbk("，另有 ") + std::to_string(result.records_stray) +
+                             text::utf8_to_gbk(" 处匹配不是同类记录");
         }
     } else if (result.tightened) {
-        result.status = codepage::utf8_to_gbk("生成成功（已按样本与源文本收紧）");
+        result.status = text::utf8_to_gbk("生成成功（已按样本与源文本收紧）");
     } else {
-        result.status = codepage::utf8_to_gbk("生成成功");
+        result.status = text::utf8_to_gbk("生成成功");
     }
     return result;
 }

@@ -6,7 +6,7 @@
 #include <boost/regex.hpp>
 
 #include "generator/literal.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::generator {
 namespace {
@@ -31,9 +31,9 @@ const ByteRegex& character_marker() {
         auto range = [](unsigned char first, unsigned char last) {
             return std::string(1, static_cast<char>(first)) + "-" + static_cast<char>(last);
         };
-        const std::string lead = "[" + range(kLeadFirst, kLeadLast) + "]";
-        const std::string trail =
-            "[" + range(kTrailFirst, kTrailGap - 1) + range(kTrailGap + 1, kTrailLast) + "]";
+        const std::string lead = "[" + range(text::kLeadFirst, text::kLeadLast) + "]";
+        const std::string trail = "[" + range(text::kTrailFirst, text::kTrailGap - 1) +
+                                  range(text::kTrailGap + 1, text::kTrailLast) + "]";
         return ByteRegex("(" + lead + trail + ")|((?s:.))", ByteRegex::perl);
     }();
     return pattern;
@@ -49,7 +49,7 @@ bool is_space_character(std::string_view text, std::size_t pos, std::size_t leng
 std::size_t trailing_spaces_start(std::string_view text) {
     std::size_t keep = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = char_length(text, pos);
+        const std::size_t length = text::char_length(text, pos);
         if (!is_space_character(text, pos, length)) {
             keep = pos + length;
         }
@@ -73,14 +73,14 @@ bool is_ideograph_token(std::string_view token) {
     if (token.size() % 2 != 0) {
         return false;
     }
-    const char16_t* pairs = gbk::pair_units();
+    const char16_t* pairs = text::gbk_pair_units();
     for (std::size_t i = 0; i < token.size(); i += 2) {
         const auto lead = static_cast<unsigned char>(token[i]);
         const auto second = static_cast<unsigned char>(token[i + 1]);
-        if (!is_lead_byte(lead) || !is_trail_byte(second)) {
+        if (!text::is_lead_byte(lead) || !text::is_trail_byte(second)) {
             return false;
         }
-        const char16_t unit = pairs[gbk::pair_index(lead, second)];
+        const char16_t unit = pairs[text::gbk_pair_index(lead, second)];
         if (unit < 0x4E00 || unit > 0x9FA5) {
             return false;
         }
@@ -138,7 +138,7 @@ std::vector<Text> tokenise_piece(std::string_view piece) {
     boost::regex_replace(std::back_inserter(marked), piece.begin(), piece.end(), character_marker(),
                          "(?1$& )(?2$& )", boost::match_default | boost::format_all);
     marked.resize(trailing_spaces_start(marked));
-    return split_text(marked, " ");
+    return text::split_text(marked, " ");
 }
 
 Text classify_token(std::string_view token) {

@@ -60,7 +60,7 @@ private:
     void mark_char_starts(std::size_t from, std::size_t end) {
         for (std::size_t pos = from; pos < end;) {
             char_start_[pos] = 1;
-            const std::size_t length = char_length(sample_, pos);
+            const std::size_t length = text::char_length(sample_, pos);
             if (length == 2 && pos + 1 < end) {
                 char_start_[pos + 1] = 0;
             }
@@ -75,7 +75,7 @@ private:
         std::size_t pos = from;
         do {
             char_start_[pos] = 1;
-            const std::size_t length = char_length(sample_, pos);
+            const std::size_t length = text::char_length(sample_, pos);
             if (length == 2 && pos + 1 < end) {
                 char_start_[pos + 1] = 0;
             }

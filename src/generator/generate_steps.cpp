@@ -12,7 +12,7 @@ Text finish_expression(Text expression) {
     if (text.ends_with(')') && !text.ends_with("])") && !text.ends_with("})")) {
         expression += '$';
     }
-    return replace_all(expression, "\r\n", "\\s+");
+    return text::replace_all(expression, "\r\n", "\\s+");
 }
 
 }  // namespace xlt::generator

@@ -43,7 +43,7 @@ const char* control_escape(char c) {
 }
 
 bool is_lone_lead_byte(std::string_view text, std::size_t pos, std::size_t length) {
-    return length == 1 && is_lead_byte(static_cast<unsigned char>(text[pos]));
+    return length == 1 && text::is_lead_byte(static_cast<unsigned char>(text[pos]));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ bool is_lone_lead_byte(std::string_view text, std::size_t pos, std::size_t lengt
 void append_literal(Text& out, std::string_view text, LiteralStyle style) {
     out.reserve(out.size() + text.size() + 1);
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = char_length(text, pos);
+        const std::size_t length = text::char_length(text, pos);
         const char c = text[pos];
         if (is_lone_lead_byte(text, pos, length)) {
             // Written as it is, the byte would take the next byte of the expression as its
@@ -73,7 +73,7 @@ void append_literal(Text& out, std::string_view text, LiteralStyle style) {
 }
 
 void append_class_member(Text& out, std::string_view text) {
-    const std::size_t length = char_length(text, 0);
+    const std::size_t length = text::char_length(text, 0);
     const char c = text[0];
     if (is_lone_lead_byte(text, 0, length)) {
         out += kLoneLeadByte;

@@ -47,7 +47,7 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
     std::size_t pos = 0;
     while (pos < n) {
         if (!is_tag_start(text, pos)) {
-            pos += char_length(text, pos);
+            pos += text::char_length(text, pos);
             continue;
         }
         if (text[pos + 1] == '!') {
@@ -86,7 +86,7 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
             const std::size_t name = pos;
             while (pos < n && !is_space(text[pos]) && text[pos] != '=' && text[pos] != '>' &&
                    text[pos] != '<' && text[pos] != '/') {
-                pos += char_length(text, pos);
+                pos += text::char_length(text, pos);
             }
             if (pos == name) {
                 ++pos;  // a stray "/" inside the tag
@@ -118,7 +118,7 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
             out.push_back({blank, after, name});
             pos = after;
             while (pos < n && !is_space(text[pos]) && text[pos] != '>') {
-                pos += char_length(text, pos);
+                pos += text::char_length(text, pos);
             }
         }
     }
@@ -130,13 +130,13 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
 void tokenise_text(std::string_view text, std::vector<Token>& out) {
     const std::size_t n = text.size();
     for (std::size_t pos = 0; pos < n;) {
-        const std::size_t length = char_length(text, pos);
+        const std::size_t length = text::char_length(text, pos);
         const char c = text[pos];
         if (c == '"') {
             std::size_t q = pos + 1;
             while (q < n && text[q] != '"' && text[q] != '\r' && text[q] != '\n') {
-                q += text[q] == '\\' && q + 1 < n ? 1 + char_length(text, q + 1)
-                                                  : char_length(text, q);
+                q += text[q] == '\\' && q + 1 < n ? 1 + text::char_length(text, q + 1)
+                                                  : text::char_length(text, q);
             }
             if (q < n && text[q] == '"') {
                 pos = q + 1;

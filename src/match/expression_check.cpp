@@ -2,14 +2,14 @@
 
 #include "regex/syntax/regexp_translate.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::match {
 
 WrittenPattern written_pattern(const Text& pattern, bool quote_substitution) {
     static const std::u16string token = u"#\u5F15\u53F7";
     WrittenPattern w;
-    w.written = gbk::decode(before_nul(pattern));
+    w.written = text::gbk_to_utf16(text::before_nul(pattern));
     const std::u16string& written = w.written;
     for (std::size_t i = 0; i < written.size();) {
         w.written_at.push_back(i);
@@ -37,7 +37,7 @@ std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive
     }
     SyntaxError error;
     error.offset = w.at(t.error_offset);
-    error.message = codepage::utf8_to_gbk(t.error_message);
+    error.message = text::utf8_to_gbk(t.error_message);
     return error;
 }
 

@@ -5,7 +5,7 @@
 #include "match/expression_check.h"
 #include "regex/syntax/regexp_translate.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::match {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using Kind = regex::syntax::Construct::Kind;
 
 std::string utf8(std::u16string_view units) {
-    return codepage::from_utf16(units, codepage::kUtf8);
+    return text::from_utf16(units, text::kUtf8);
 }
 
 // "一个或多个", or with `times` "一次或多次"; empty without a quantifier.
@@ -225,7 +225,7 @@ std::vector<ExplainedPart> explain_expression(const Text& pattern, bool case_sen
         part.start = written.at(c.start);
         part.end = written.at(c.end);
         part.depth = c.depth;
-        part.line = codepage::utf8_to_gbk(shown + " ：" + text);
+        part.line = text::utf8_to_gbk(shown + " ：" + text);
     }
     return parts;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "match/expression_check.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::match {
 namespace {
@@ -19,7 +19,7 @@ using regex::Span;
 static_assert(RegexObject::kNoPlace == ByteMatches::kUnset);
 
 Text to_text(std::u16string_view units) {
-    return gbk::encode(units);
+    return text::utf16_to_gbk(units);
 }
 
 // The bytes of the GBK character that decoded to `unit`: one for ASCII, the euro sign
@@ -100,10 +100,10 @@ std::optional<Text> RegexObject::replace(const Text& replacement, const regex::R
         }
         return std::nullopt;  // no valid pattern ran over the source
     }
-    const std::u16string with = gbk::decode(before_nul(replacement));
-    const auto result = matches_
-                            ? component_->replace(matches_->subject(), with, budget, why)
-                            : component_->replace(gbk::decode(direct_->text()), with, budget, why);
+    const std::u16string with = text::gbk_to_utf16(text::before_nul(replacement));
+    const auto result =
+        matches_ ? component_->replace(matches_->subject(), with, budget, why)
+                 : component_->replace(text::gbk_to_utf16(direct_->text()), with, budget, why);
     if (!result) {
         return std::nullopt;
     }
@@ -119,9 +119,9 @@ std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
         // Byte offsets: the characters before them are those their bytes decode to.
         const std::size_t at = static_cast<std::size_t>(match_index - 1) * direct_stride_;
         const std::string_view source = direct_->text();
-        const std::size_t start = gbk::decode(source.substr(0, direct_offsets_[at])).size();
+        const std::size_t start = text::gbk_to_utf16(source.substr(0, direct_offsets_[at])).size();
         const std::size_t length =
-            gbk::decode(
+            text::gbk_to_utf16(
                 source.substr(direct_offsets_[at], direct_offsets_[at + 1] - direct_offsets_[at]))
                 .size();
         return std::pair{start, start + length};

@@ -3,7 +3,7 @@
 #include "regex/direct/direct_matcher.h"
 #include "regex/pcre/compiled_pattern.h"
 #include "regex/syntax/regexp_translate.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::regex {
@@ -201,7 +201,7 @@ TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
         bool ran = direct->run(text, global_, found->offsets_, found->reserve(text.size()),
                                direct::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
         if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
-            const std::string_view before = before_nul(text);
+            const std::string_view before = text::before_nul(text);
             found->offsets_.clear();
             ran = direct->run(before, global_, found->offsets_, found->reserve(before.size()),
                               direct::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
@@ -219,7 +219,8 @@ TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
             return {std::move(found), nullptr};
         }
     }
-    return {nullptr, execute(gbk::decode(before_nul(text), RegExpMatches::spare_subject_buffer()),
+    return {nullptr, execute(text::gbk_to_utf16(text::before_nul(text),
+                                                RegExpMatches::spare_subject_buffer()),
                              budget, why)};
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace xlt::source {
-namespace fd = file_dialog;
+namespace fd = sys::file_dialog;
 namespace {
 
 void set_option(std::int32_t& field, const std::optional<bool>& value, std::int32_t flag) {
@@ -18,7 +18,7 @@ void set_option(std::int32_t& field, const std::optional<bool>& value, std::int3
 }  // namespace
 
 std::vector<fd::Filter> parse_filter(const Text& filter_text) {
-    const Text filter = replace_all(replace_all(filter_text, " ", ""), "\xA1\xA1", "");
+    const Text filter = text::replace_all(text::replace_all(filter_text, " ", ""), "\xA1\xA1", "");
     std::vector<Text> pieces;
     std::size_t start = 0;
     while (start < filter.size()) {

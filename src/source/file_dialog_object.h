@@ -16,7 +16,7 @@ namespace xlt::source {
 
 // What the object keeps between dialogs; `dispose` releases it.
 struct DialogSettings {
-    std::vector<file_dialog::Filter> filters;
+    std::vector<sys::file_dialog::Filter> filters;
     int filter_index = 0;  // from 0; the filter in force when a dialog last closed
     Text initial_folder;
     Text default_extension;
@@ -65,7 +65,7 @@ public:
     // otherwise, and for any other kind, it is left alone and the result is false. The
     // filter selected when the dialog closes is selected again the next time. Nothing
     // here supplies a hook procedure, so `enable_hook` changes nothing.
-    bool show_dialog(file_dialog::WindowHandle owner_window, std::int32_t dialog_kind,
+    bool show_dialog(sys::file_dialog::WindowHandle owner_window, std::int32_t dialog_kind,
                      Text& file_names, const Text& dialog_title, bool enable_hook = false);
 
     // A deep, independent copy.
@@ -87,6 +87,6 @@ public:
 // The filter pairs of a one-line filter: spaces (0x20 and the full-width A1 A1) removed,
 // split at every "|" byte (byte by byte, so a double-byte character whose second byte is
 // "|" is split too), descriptions and patterns paired up to the first empty piece.
-std::vector<file_dialog::Filter> parse_filter(const Text& filter_text);
+std::vector<sys::file_dialog::Filter> parse_filter(const Text& filter_text);
 
 }  // namespace xlt::source

@@ -23,7 +23,7 @@ namespace xlt::source {
 namespace {
 
 Text to_gbk(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
+    return text::utf8_to_gbk(utf8);
 }
 
 bool is_space(char c) {
@@ -64,7 +64,7 @@ Text forward_slashes(std::string_view rest) {
             out.append(rest.substr(pos));
             break;
         }
-        const std::size_t len = char_length(rest, pos);
+        const std::size_t len = text::char_length(rest, pos);
         if (len == 1 && c == '\\') {
             out.push_back('/');
         } else {
@@ -81,13 +81,13 @@ Text forward_slashes(std::string_view rest) {
 // does not wait for a writer.
 int open_for_reading(const std::string& name) {
 #ifdef _WIN32
-    return _wopen(files::path_from_utf8(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return _wopen(sys::files::path_from_utf8(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
     return open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 #endif
 }
 
-std::optional<ByteString> read_all(int fd, off_t size_hint, JobState* job) {
+std::optional<ByteString> read_all(int fd, off_t size_hint, sys::JobState* job) {
     ByteString bytes;
     bytes.reserve(static_cast<std::size_t>(size_hint > 0 ? size_hint : 0));
     char buffer[65536];
@@ -141,7 +141,7 @@ std::string size_text(std::uint64_t bytes) {
 
 std::size_t character_count(const Text& text) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos)) {
+    for (std::size_t pos = 0; pos < text.size(); pos += text::char_length(text, pos)) {
         ++count;
     }
     return count;
@@ -208,7 +208,7 @@ void configure_source_dialog(FileDialogObject& dialog, const Text& desktop_folde
 }
 
 std::optional<Text> choose_source_file(FileDialogObject& dialog,
-                                       file_dialog::WindowHandle owner_window) {
+                                       sys::file_dialog::WindowHandle owner_window) {
     Text names;
     if (!dialog.show_dialog(owner_window, kOpenDialog, names, file_dialog_title(), false)) {
         return std::nullopt;
@@ -227,14 +227,14 @@ Text file_text(std::string_view bytes) {
         bytes.substr(0, bytes.find_first_of(std::string_view("\0\x1A", 2)));
     const bool multi_byte = std::any_of(
         utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (bom || (multi_byte && codepage::is_well_formed(utf8, codepage::kUtf8))) {
-        return codepage::utf8_to_gbk(utf8);
+    if (bom || (multi_byte && text::is_well_formed(utf8, text::kUtf8))) {
+        return text::utf8_to_gbk(utf8);
     }
-    return text_from_file_bytes(bytes);
+    return text::text_from_file_bytes(bytes);
 }
 
-std::optional<Text> read_source_file(const Text& path, JobState* job) {
-    const std::string name = codepage::gbk_to_utf8(path);
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job) {
+    const std::string name = text::gbk_to_utf8(path);
     if (name.empty()) {
         return std::nullopt;
     }
@@ -297,7 +297,7 @@ Text normalise_address(const Text& typed) {
 
 Text page_text(const ByteString& body, PageEncoding encoding) {
     if (encoding == PageEncoding::Gbk) {
-        return text_before_nul(body);
+        return Text(text::before_nul(body));
     }
     // Up to the first NUL, without the byte-order mark: a signature of the encoding, not
     // a character of the page (GBK has none, so it would show as "?").
@@ -307,11 +307,12 @@ Text page_text(const ByteString& body, PageEncoding encoding) {
     if (utf8.starts_with(kBom)) {
         utf8.remove_prefix(kBom.size());
     }
-    return codepage::utf8_to_gbk(utf8);  // no copy of a large page
+    return text::utf8_to_gbk(utf8);  // no copy of a large page
 }
 
-http::GetResult download_page(const Text& typed_address, const http::GetOptions& options) {
-    return http::get(normalise_address(typed_address), options);
+sys::http::GetResult download_page(const Text& typed_address,
+                                   const sys::http::GetOptions& options) {
+    return sys::http::get(normalise_address(typed_address), options);
 }
 
 namespace {
@@ -386,8 +387,8 @@ std::optional<PageEncoding> declared_encoding(std::string_view content_type,
 }
 
 std::optional<Text> load_page(const Text& typed_address, PageEncoding encoding,
-                              const http::GetOptions& options) {
-    const http::GetResult result = download_page(typed_address, options);
+                              const sys::http::GetOptions& options) {
+    const sys::http::GetResult result = download_page(typed_address, options);
     if (!result.received) {
         return std::nullopt;
     }

@@ -46,7 +46,7 @@ void configure_source_dialog(FileDialogObject& dialog, const Text& desktop_folde
 // Shows the open dialog for a source file; the chosen full path, or nothing when the
 // user cancelled.
 std::optional<Text> choose_source_file(FileDialogObject& dialog,
-                                       file_dialog::WindowHandle owner_window);
+                                       sys::file_dialog::WindowHandle owner_window);
 
 // The bytes of a source file as the box's text. A file that starts with the UTF-8
 // byte-order mark, or that is valid UTF-8 and holds at least one multi-byte sequence, is
@@ -59,7 +59,7 @@ Text file_text(std::string_view bytes);
 // and closed before returning. Nothing when it is not a regular file or cannot be opened
 // or read, or when `job` asked to cancel; an empty file gives the empty text. With a
 // `job`, the bytes read so far are counted on it.
-std::optional<Text> read_source_file(const Text& path, JobState* job = nullptr);
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr);
 
 enum class PageEncoding { Utf8, Gbk };
 
@@ -81,12 +81,13 @@ Text page_text(const ByteString& body, PageEncoding encoding);
 std::optional<PageEncoding> declared_encoding(std::string_view content_type, std::string_view body);
 
 // Reads the page at the typed address (normalise_address) with an HTTP GET.
-http::GetResult download_page(const Text& typed_address, const http::GetOptions& options = {});
+sys::http::GetResult download_page(const Text& typed_address,
+                                   const sys::http::GetOptions& options = {});
 
 // Reads the page at the typed address and turns it into the box's text; an error page
 // is a page like any other. Nothing when nothing at all could be read (bad address, no
 // connection, timeout).
 std::optional<Text> load_page(const Text& typed_address, PageEncoding encoding,
-                              const http::GetOptions& options = {});
+                              const sys::http::GetOptions& options = {});
 
 }  // namespace xlt::source

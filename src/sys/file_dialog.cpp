@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace xlt::file_dialog {
+namespace xlt::sys::file_dialog {
 namespace {
 
 Handler& registered() {
@@ -21,4 +21,4 @@ Answer show(const Options& options) {
     return handler ? handler(options) : Answer{};
 }
 
-}  // namespace xlt::file_dialog
+}  // namespace xlt::sys::file_dialog

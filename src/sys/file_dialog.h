@@ -10,7 +10,7 @@
 
 #include "text/text.h"
 
-namespace xlt::file_dialog {
+namespace xlt::sys::file_dialog {
 
 // The owner window as the window layer knows it (e.g. a widget pointer); 0 for none.
 using WindowHandle = std::uintptr_t;
@@ -53,4 +53,4 @@ Handler set_handler(Handler handler);
 // Shows the dialog through the registered handler, or answers "cancelled" without one.
 Answer show(const Options& options);
 
-}  // namespace xlt::file_dialog
+}  // namespace xlt::sys::file_dialog

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace xlt::files {
+namespace xlt::sys::files {
 namespace fs = std::filesystem;
 
 fs::path path_from_utf8(std::string_view utf8) {
@@ -59,4 +59,4 @@ std::optional<ByteString> read_file(const fs::path& file) {
     return bytes;
 }
 
-}  // namespace xlt::files
+}  // namespace xlt::sys::files

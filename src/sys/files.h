@@ -8,7 +8,7 @@
 
 #include "text/text.h"
 
-namespace xlt::files {
+namespace xlt::sys::files {
 
 // A path from a UTF-8 name and back. On Windows a path is UTF-16 inside and a narrow
 // string would pass through the ANSI code page, which cannot hold every Chinese name:
@@ -53,4 +53,4 @@ std::optional<ByteString> read_file(const std::filesystem::path& file);
 // fails; the temporary file is then removed and the old file is untouched.
 bool write_file_atomic(const std::filesystem::path& file, std::string_view bytes);
 
-}  // namespace xlt::files
+}  // namespace xlt::sys::files

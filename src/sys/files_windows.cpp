@@ -8,7 +8,7 @@
 
 #include "sys/files.h"
 
-namespace xlt::files {
+namespace xlt::sys::files {
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,4 +115,4 @@ bool write_file_atomic(const fs::path& file, std::string_view bytes) {
     return true;
 }
 
-}  // namespace xlt::files
+}  // namespace xlt::sys::files

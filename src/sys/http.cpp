@@ -9,7 +9,7 @@
 #include "sys/files.h"
 #include "text/codepage.h"
 
-namespace xlt::http {
+namespace xlt::sys::http {
 namespace {
 
 void global_init_once() {
@@ -102,12 +102,12 @@ std::string file_url(const std::filesystem::path& file) {
     const std::u8string name = file.generic_u8string();
     return "file:///" + percent_encode(std::string(name.begin(), name.end()), "/:");
 #else
-    return "file://" + percent_encode(files::path_to_utf8(file), "/");
+    return "file://" + percent_encode(sys::files::path_to_utf8(file), "/");
 #endif
 }
 
 std::string address_to_url(const Text& address) {
-    const std::string utf8 = codepage::gbk_to_utf8(address);
+    const std::string utf8 = text::gbk_to_utf8(address);
     std::size_t path_start = 0;
     if (const std::size_t scheme_end = utf8.find("://"); scheme_end != std::string::npos) {
         path_start = utf8.find_first_of("/?#", scheme_end + 3);
@@ -176,4 +176,4 @@ GetResult get(const Text& address, const GetOptions& options) {
     return result;
 }
 
-}  // namespace xlt::http
+}  // namespace xlt::sys::http

@@ -10,7 +10,7 @@
 #include "sys/job_state.h"
 #include "text/text.h"
 
-namespace xlt::http {
+namespace xlt::sys::http {
 
 struct GetOptions {
     // Limit for the whole transfer, redirects included: a server that stops answering
@@ -56,4 +56,4 @@ std::string percent_encode(std::string_view bytes, std::string_view also_plain =
 // ASCII address.
 std::string file_url(const std::filesystem::path& file);
 
-}  // namespace xlt::http
+}  // namespace xlt::sys::http

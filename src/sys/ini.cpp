@@ -5,7 +5,7 @@
 
 #include "sys/files.h"
 
-namespace xlt::ini {
+namespace xlt::sys::ini {
 namespace {
 
 struct Line {
@@ -60,7 +60,7 @@ bool names_equal(std::string_view a, std::string_view b) {
     }
     std::size_t pos = 0;
     while (pos < a.size()) {
-        const std::size_t len = char_length(a, pos);
+        const std::size_t len = text::char_length(a, pos);
         if (len == 1) {
             if (ascii_lower(a[pos]) != ascii_lower(b[pos])) {
                 return false;
@@ -80,7 +80,7 @@ std::optional<std::string_view> section_name(std::string_view line) {
         return std::nullopt;
     }
     const std::string_view inner = t.substr(1);
-    const std::size_t close = find_aligned(inner, "]");
+    const std::size_t close = text::find_aligned(inner, "]");
     return trim(inner.substr(0, close == std::string_view::npos ? inner.size() : close));
 }
 
@@ -90,7 +90,7 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> key_line(std::string_view line) {
-    const std::size_t eq = find_aligned(line, "=");
+    const std::size_t eq = text::find_aligned(line, "=");
     if (eq == std::string_view::npos) {
         return std::nullopt;
     }
@@ -185,7 +185,7 @@ Text with_value(std::string_view content, std::string_view section, std::string_
 
 Text read_value(const std::filesystem::path& file, std::string_view section, std::string_view key,
                 std::string_view fallback) {
-    const auto content = files::read_file(file);
+    const auto content = sys::files::read_file(file);
     if (!content) {
         return Text(fallback);
     }
@@ -194,12 +194,13 @@ Text read_value(const std::filesystem::path& file, std::string_view section, std
 
 bool write_value(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value) {
-    std::optional<ByteString> old = files::read_file(file);
+    std::optional<ByteString> old = sys::files::read_file(file);
     std::error_code ec;
     if (!old && std::filesystem::exists(file, ec)) {
         return false;  // never replace a file whose other lines could not be read
     }
-    return files::write_file_atomic(file, with_value(old.value_or(Text()), section, key, value));
+    return sys::files::write_file_atomic(file,
+                                         with_value(old.value_or(Text()), section, key, value));
 }
 
-}  // namespace xlt::ini
+}  // namespace xlt::sys::ini

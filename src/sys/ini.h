@@ -20,7 +20,7 @@
 
 #include "text/text.h"
 
-namespace xlt::ini {
+namespace xlt::sys::ini {
 
 // The value of `key` in `section` of the INI text `content`, or nothing when the section
 // or the key is missing.
@@ -42,4 +42,4 @@ Text read_value(const std::filesystem::path& file, std::string_view section, std
 bool write_value(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value);
 
-}  // namespace xlt::ini
+}  // namespace xlt::sys::ini

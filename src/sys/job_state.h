@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace xlt {
+namespace xlt::sys {
 
 struct JobState {
     std::atomic<bool> cancel_requested{false};
@@ -15,4 +15,4 @@ struct JobState {
     void add_bytes(std::uint64_t n) { bytes_done.fetch_add(n, std::memory_order_relaxed); }
 };
 
-}  // namespace xlt
+}  // namespace xlt::sys

@@ -9,7 +9,7 @@
 #include "text/gbk_convert.h"
 #include "text/text.h"
 
-namespace xlt::codepage {
+namespace xlt::text {
 
 inline constexpr int kAnsi = 0;
 inline constexpr int kGbk = 936;
@@ -27,12 +27,4 @@ std::string from_utf16(std::u16string_view units, int codepage);
 // surrogate; GBK: every lead byte has a valid second byte and maps to a character).
 bool is_well_formed(std::string_view bytes, int codepage);
 
-// The same as going through UTF-16, without the units in between.
-inline Text utf8_to_gbk(std::string_view utf8) {
-    return convert::utf8_to_gbk(utf8);
-}
-inline std::string gbk_to_utf8(std::string_view gbk) {
-    return convert::gbk_to_utf8(gbk);
-}
-
-}  // namespace xlt::codepage
+}  // namespace xlt::text

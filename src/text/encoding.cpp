@@ -6,25 +6,25 @@
 
 #include "text/codepage.h"
 
-namespace xlt::codepage {
+namespace xlt::text {
 namespace {
 
 bool supported(std::int32_t codepage) {
-    return codepage == codepage::kAnsi || codepage == codepage::kGbk || codepage == codepage::kUtf8;
+    return codepage == text::kAnsi || codepage == text::kGbk || codepage == text::kUtf8;
 }
 
 }  // namespace
 
 ByteString multibyte_to_wide(const Text& text, std::int32_t codepage, bool use_codepage) {
     const std::string_view bytes = before_nul(text);
-    const std::int32_t target = use_codepage ? codepage : codepage::kUtf8;
+    const std::int32_t target = use_codepage ? codepage : text::kUtf8;
     if (bytes.empty() || !supported(target)) {
         return {};
     }
-    const std::u16string units = codepage::to_utf16(bytes, target);
+    const std::u16string units = text::to_utf16(bytes, target);
     // The size the text takes in the ANSI code page, which can be more or fewer units
     // than the target code page gives; the result is never cut to it.
-    const std::size_t measured = codepage::to_utf16(bytes, codepage::kAnsi).size() + 1;
+    const std::size_t measured = text::to_utf16(bytes, text::kAnsi).size() + 1;
     const std::size_t count = std::max(measured, units.size() + 1);
     ByteString out(count * 2, '\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -35,7 +35,7 @@ ByteString multibyte_to_wide(const Text& text, std::int32_t codepage, bool use_c
 }
 
 Text wide_to_multibyte(const ByteString& units, std::int32_t codepage, bool use_codepage) {
-    const std::int32_t target = use_codepage ? codepage : codepage::kAnsi;
+    const std::int32_t target = use_codepage ? codepage : text::kAnsi;
     if (!supported(target)) {
         return {};
     }
@@ -49,7 +49,7 @@ Text wide_to_multibyte(const ByteString& units, std::int32_t codepage, bool use_
         }
         wide.push_back(unit);
     }
-    return codepage::from_utf16(wide, target);  // holds no NUL: the units stop before 0
+    return text::from_utf16(wide, target);  // holds no NUL: the units stop before 0
 }
 
-}  // namespace xlt::codepage
+}  // namespace xlt::text

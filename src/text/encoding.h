@@ -11,7 +11,7 @@
 
 #include "text/text.h"
 
-namespace xlt::codepage {
+namespace xlt::text {
 
 // `text` decoded into UTF-16 little-endian units, terminating 0 unit included. Decodes
 // as `codepage` when `use_codepage`, else as UTF-8. The result is at least as long as
@@ -25,4 +25,4 @@ ByteString multibyte_to_wide(const Text& text, std::int32_t codepage, bool use_c
 // in the ANSI code page. A character the code page lacks becomes "?".
 Text wide_to_multibyte(const ByteString& units, std::int32_t codepage, bool use_codepage);
 
-}  // namespace xlt::codepage
+}  // namespace xlt::text

@@ -12,11 +12,11 @@
 #include <emmintrin.h>
 #endif
 
-namespace xlt::convert {
+namespace xlt::text {
 namespace {
 
-using gbk_tables::kPairUnits;
-using gbk_tables::kUnitBytes;
+using text::gbk_tables::kPairUnits;
+using text::gbk_tables::kUnitBytes;
 
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr char32_t kMalformed = 0x110000;  // above every code point
@@ -149,8 +149,8 @@ inline CodePoint next_gbk(const unsigned char* p, std::size_t left) {
             return {unit, 2};
         }
     }
-    return {b == 0x80   ? gbk_tables::kByte80Unit
-            : b == 0xFF ? gbk_tables::kByteFFUnit
+    return {b == 0x80   ? text::gbk_tables::kByte80Unit
+            : b == 0xFF ? text::gbk_tables::kByteFFUnit
                         : kReplacement,
             1};
 }
@@ -374,4 +374,4 @@ const char16_t* gbk_pair_units() {
     return kPairUnits;
 }
 
-}  // namespace xlt::convert
+}  // namespace xlt::text

@@ -17,10 +17,11 @@
 // Every input is converted whole, NUL bytes included.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace xlt::convert {
+namespace xlt::text {
 
 std::string utf8_to_gbk(std::string_view utf8);
 std::string gbk_to_utf8(std::string_view gbk);
@@ -41,8 +42,14 @@ std::string utf16_to_utf8(std::u16string_view units);
 bool is_well_formed_utf8(std::string_view bytes);
 bool is_well_formed_gbk(std::string_view bytes);
 
-// The unit of every two-byte GBK character, at (lead - 0x81) * 256 + second byte; 0 where
-// the two bytes are not one character.
+// Every two-byte character of the code page, for decoding and for matching GBK text
+// without decoding it: the entry at gbk_pair_index(lead, trail), for a lead and a trail
+// byte as text.h defines them, is the unit that the pair decodes to, and 0 where the pair
+// is not one character.
+inline constexpr std::size_t kGbkPairCount = 126 * 256;
+inline std::size_t gbk_pair_index(unsigned char lead, unsigned char trail) {
+    return static_cast<std::size_t>(lead - 0x81) * 256 + trail;
+}
 const char16_t* gbk_pair_units();
 
-}  // namespace xlt::convert
+}  // namespace xlt::text

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace xlt::gbk_tables {
+namespace xlt::text::gbk_tables {
 
 // The unit each two-byte character decodes to, at (lead - 0x81) * 256 + second byte for a
 // lead byte 0x81-0xFE; 0 where the second byte can't follow a lead byte (text.h).
@@ -22,4 +22,4 @@ extern const std::uint16_t kUnitBytes[0x10000];
 extern const char16_t kByte80Unit;
 extern const char16_t kByteFFUnit;
 
-}  // namespace xlt::gbk_tables
+}  // namespace xlt::text::gbk_tables

@@ -118,12 +118,12 @@ int main(int argc, char** argv) {
 
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Made by make_gbk_tables from ICU's windows-936-2000 converter: do not edit.\n"
-           "#include \"text/gbk_tables.h\"\n\nnamespace xlt::gbk_tables {\n\n";
+           "#include \"text/gbk_tables.h\"\n\nnamespace xlt::text::gbk_tables {\n\n";
     write_array(out, "const char16_t kPairUnits[kPairCount]", pairs);
     write_array(out, "const std::uint16_t kUnitBytes[0x10000]", bytes);
     out << "const char16_t kByte80Unit = " << static_cast<unsigned>(high[0]) << ";\n"
         << "const char16_t kByteFFUnit = " << static_cast<unsigned>(high[1]) << ";\n"
-        << "\n}  // namespace xlt::gbk_tables\n";
+        << "\n}  // namespace xlt::text::gbk_tables\n";
     out.close();
     return out ? 0 : 1;
 }

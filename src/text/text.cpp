@@ -1,6 +1,6 @@
 #include "text/text.h"
 
-namespace xlt {
+namespace xlt::text {
 
 std::size_t find_aligned(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) {
@@ -77,8 +77,4 @@ std::string_view before_nul(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
-Text text_before_nul(std::string_view bytes) {
-    return Text(before_nul(bytes));
-}
-
-}  // namespace xlt
+}  // namespace xlt::text

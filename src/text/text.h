@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlt {
+namespace xlt::text {
 
 using Text = std::string;        // GBK bytes
 using ByteString = std::string;  // counted bytes; may hold NUL bytes
@@ -60,7 +60,11 @@ Text text_from_file_bytes(std::string_view bytes);
 
 // The bytes before the first NUL: where a Text ends when it is read as one.
 std::string_view before_nul(std::string_view bytes);
-// A counted byte string turned into a Text keeps the bytes before its first NUL.
-Text text_before_nul(std::string_view bytes);
 
+}  // namespace xlt::text
+
+// The vocabulary type of every layer, named without its folder.
+namespace xlt {
+using text::ByteString;
+using text::Text;
 }  // namespace xlt

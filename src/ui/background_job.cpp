@@ -27,7 +27,7 @@ BackgroundJob::~BackgroundJob() {
     // The queued end, if any, goes with the context.
 }
 
-bool BackgroundJob::start(std::function<void(JobState&)> work,
+bool BackgroundJob::start(std::function<void(sys::JobState&)> work,
                           std::function<void(std::uint64_t)> on_progress,
                           std::function<void(bool)> on_done) {
     if (running_) {
@@ -37,7 +37,7 @@ bool BackgroundJob::start(std::function<void(JobState&)> work,
         thread_.join();  // a job whose end is still queued: its thread has returned
     }
     running_ = true;
-    state_ = std::make_shared<JobState>();
+    state_ = std::make_shared<sys::JobState>();
     on_progress_ = std::move(on_progress);
     on_done_ = std::move(on_done);
     if (on_progress_) {
@@ -55,7 +55,7 @@ bool BackgroundJob::start(std::function<void(JobState&)> work,
 }
 
 bool BackgroundJob::start(std::function<void()> work, std::function<void()> done) {
-    return start([work = std::move(work)](JobState&) { work(); }, nullptr,
+    return start([work = std::move(work)](sys::JobState&) { work(); }, nullptr,
                  [done = std::move(done)](bool) {
                      if (done) {
                          done();

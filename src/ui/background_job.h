@@ -28,7 +28,7 @@ public:
     // `on_progress` runs on this thread at once and then about every 100 ms with the
     // bytes done; `on_done` runs on this thread after `work` returned, with whether a
     // cancel was asked for.
-    bool start(std::function<void(JobState&)> work,
+    bool start(std::function<void(sys::JobState&)> work,
                std::function<void(std::uint64_t bytes_done)> on_progress,
                std::function<void(bool cancelled)> on_done);
     // Work that neither reports progress nor looks at a cancel request: `work` on a
@@ -45,7 +45,7 @@ private:
 
     std::unique_ptr<QObject> context_;
     QTimer* timer_ = nullptr;
-    std::shared_ptr<JobState> state_;
+    std::shared_ptr<sys::JobState> state_;
     std::thread thread_;
     bool running_ = false;
     std::function<void(std::uint64_t)> on_progress_;

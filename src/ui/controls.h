@@ -139,7 +139,7 @@ public:
     // differs lays the whole text out again when it takes it. With a `job`, it stops early
     // once the job is asked to cancel, and is then not complete().
     explicit PreparedText(std::string_view text, std::shared_ptr<const Look> look = nullptr,
-                          const JobState* job = nullptr);
+                          const sys::JobState* job = nullptr);
     ~PreparedText();
     PreparedText(const PreparedText&) = delete;
     PreparedText& operator=(const PreparedText&) = delete;

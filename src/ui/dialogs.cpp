@@ -93,7 +93,7 @@ BoxAnswerer set_box_answerer(BoxAnswerer replacement) {
 }
 
 Text default_box_title() {
-    return codepage::utf8_to_gbk("信息：");
+    return text::utf8_to_gbk("信息：");
 }
 
 Answer message_box(std::string_view text, Buttons buttons, std::optional<std::string_view> title,

@@ -7,9 +7,9 @@
 
 namespace xlt::ui {
 
-file_dialog::Answer show_file_dialog(const file_dialog::Options& options) {
+sys::file_dialog::Answer show_file_dialog(const sys::file_dialog::Options& options) {
     const auto* owner = reinterpret_cast<const Window*>(options.owner);
-    const bool save = options.kind == file_dialog::Kind::Save;
+    const bool save = options.kind == sys::file_dialog::Kind::Save;
     QFileDialog dialog(owner != nullptr ? owner->widget() : nullptr);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save) {
@@ -25,7 +25,7 @@ file_dialog::Answer show_file_dialog(const file_dialog::Options& options) {
     }
     // Qt's filter form is "description (pattern pattern)".
     QStringList filters;
-    for (const file_dialog::Filter& f : options.filters) {
+    for (const sys::file_dialog::Filter& f : options.filters) {
         QString patterns = to_qstring(f.patterns);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         filters << to_qstring(f.description) + QStringLiteral(" (") + patterns +
@@ -47,7 +47,7 @@ file_dialog::Answer show_file_dialog(const file_dialog::Options& options) {
         dialog.setDefaultSuffix(to_qstring(options.default_extension));
     }
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    file_dialog::Answer answer;
+    sys::file_dialog::Answer answer;
     answer.selected_filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     if (accepted) {
         for (const QString& path : dialog.selectedFiles()) {
@@ -62,7 +62,7 @@ std::uintptr_t dialog_owner_handle(const Window& window) {
 }
 
 void install_file_dialog_handler() {
-    file_dialog::set_handler(show_file_dialog);
+    sys::file_dialog::set_handler(show_file_dialog);
 }
 
 }  // namespace xlt::ui

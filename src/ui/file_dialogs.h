@@ -10,7 +10,7 @@ namespace xlt::ui {
 
 // Shows the dialog modally over the window whose handle `options.owner` holds (made by
 // dialog_owner_handle; 0: none). No paths when the user cancelled.
-file_dialog::Answer show_file_dialog(const file_dialog::Options& options);
+sys::file_dialog::Answer show_file_dialog(const sys::file_dialog::Options& options);
 
 // The owner handle that dialog options carry for `window`.
 std::uintptr_t dialog_owner_handle(const Window& window);

@@ -65,7 +65,7 @@ bool lay_out(QTextDocument* document, std::string_view text, const PreparedText:
 }  // namespace
 
 PreparedText::PreparedText(std::string_view text, std::shared_ptr<const Look> look,
-                           const JobState* job) {
+                           const sys::JobState* job) {
     const auto go_on = [job] { return job == nullptr || !job->cancelled(); };
     auto* document = new QTextDocument();
     document->setDocumentLayout(new QPlainTextDocumentLayout(document));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::ui {
 namespace {
@@ -18,7 +18,7 @@ QString to_qstring(std::string_view bytes) {
     if (is_ascii(bytes)) {  // most cells and captions: no converter needed
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    const std::u16string units = gbk::decode(bytes);
+    const std::u16string units = text::gbk_to_utf16(bytes);
     return QString(reinterpret_cast<const QChar*>(units.data()),
                    static_cast<qsizetype>(units.size()));
 }
@@ -29,9 +29,9 @@ Text to_text(const QString& s) {
     const bool ascii = std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; });
     if (ascii) {
         const QByteArray latin = s.toLatin1();
-        return text_before_nul(std::string_view(latin.constData(), latin.size()));
+        return Text(text::before_nul(std::string_view(latin.constData(), latin.size())));
     }
-    return text_before_nul(gbk::encode(units));
+    return Text(text::before_nul(text::utf16_to_gbk(units)));
 }
 
 QString to_qstring_lines(std::string_view gbk) {

@@ -113,7 +113,7 @@ TEST_F(CommandsTest, ButtonsThatOpenPagesAndNotices) {
             << c.what;
     }
 
-    const auto page = files::read_file(dir_ / "cache" / "xilitong" / "tutorial.html");
+    const auto page = sys::files::read_file(dir_ / "cache" / "xilitong" / "tutorial.html");
     ASSERT_TRUE(page.has_value());
     EXPECT_NE(page->find("<title>"), std::string::npos);
     test::unset_cache_home();
@@ -141,7 +141,7 @@ TEST_F(CommandsTest, FeedbackOpensOnlyTheForumsOwnAddresses) {
     for (const auto& c : cases) {
         fs::remove(ini);
         if (c.stored) {
-            ASSERT_TRUE(ini::write_value(ini, G("网页"), G("体验反馈"), *c.stored));
+            ASSERT_TRUE(sys::ini::write_value(ini, G("网页"), G("体验反馈"), *c.stored));
         }
         BoxRecorder boxes;
         click_tool(kFeedbackButton);

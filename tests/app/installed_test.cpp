@@ -63,7 +63,7 @@ TEST_F(InstalledTest, InstalledProgramKeepsStateInTheUserFolder) {
         fs::remove_all(dir_);
         for (const fs::path& file : c.files) {
             fs::create_directories(file.parent_path());
-            ASSERT_TRUE(files::write_file_atomic(file, "")) << c.what;
+            ASSERT_TRUE(sys::files::write_file_atomic(file, "")) << c.what;
         }
         EXPECT_EQ(state_folder(c.program, user), c.state) << c.what;
         EXPECT_TRUE(fs::is_directory(c.state)) << c.what;

@@ -320,10 +320,10 @@ TEST_F(MainWindowTest, StartUpResizesRestoresAndWritesTheFeedbackAddress) {
     EXPECT_FALSE(find("MainWindow")->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(find("MainWindow")->windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    EXPECT_EQ(ini::read_value(dir_ / kFeedbackFile, G("网页"), G("体验反馈"), "missing"),
+    EXPECT_EQ(sys::ini::read_value(dir_ / kFeedbackFile, G("网页"), G("体验反馈"), "missing"),
               kFeedbackAddress);
     // Written on every start, whatever the file held.
-    ASSERT_TRUE(ini::write_value(dir_ / kFeedbackFile, G("网页"), G("体验反馈"), "x"));
+    ASSERT_TRUE(sys::ini::write_value(dir_ / kFeedbackFile, G("网页"), G("体验反馈"), "x"));
     MainWindow again(dir_);
     again.start();
     EXPECT_EQ(stored_feedback_address(dir_), kFeedbackAddress);
@@ -340,7 +340,7 @@ TEST_F(MainWindowTest, ProgramEndsWithZeroAndLeavesTheFiveStateFiles) {
     // object alive and no real dialog.
     program_file_dialog() = source::FileDialogObject();
     program_file_dialog().set_defaults();
-    file_dialog::set_handler({});
+    sys::file_dialog::set_handler({});
     for (const char* file :
          {kSourceFile, kSampleFile, kExpressionFile, kTargetsFile, kFeedbackFile}) {
         EXPECT_TRUE(fs::exists(dir_ / file)) << file;

@@ -64,21 +64,22 @@ ui::BoxReply answer(ui::Answer a) {
 class FileDialogScript {
 public:
     explicit FileDialogScript(std::optional<std::string> path) {
-        previous_ = file_dialog::set_handler([this, path](const file_dialog::Options& request) {
-            requests.push_back(request);
-            file_dialog::Answer a;
-            if (path) {
-                a.paths = {*path};
-                a.selected_filter = request.selected_filter;
-            }
-            return a;
-        });
+        previous_ =
+            sys::file_dialog::set_handler([this, path](const sys::file_dialog::Options& request) {
+                requests.push_back(request);
+                sys::file_dialog::Answer a;
+                if (path) {
+                    a.paths = {*path};
+                    a.selected_filter = request.selected_filter;
+                }
+                return a;
+            });
     }
-    ~FileDialogScript() { file_dialog::set_handler(previous_); }
-    std::vector<file_dialog::Options> requests;
+    ~FileDialogScript() { sys::file_dialog::set_handler(previous_); }
+    std::vector<sys::file_dialog::Options> requests;
 
 private:
-    file_dialog::Handler previous_;
+    sys::file_dialog::Handler previous_;
 };
 
 class RoadTest : public test::WindowTest {

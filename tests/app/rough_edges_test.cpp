@@ -164,7 +164,7 @@ TEST_F(RoughEdgesTest, EscStopsAPageBeingPrepared) {
 
 TEST_F(RoughEdgesTest, SilentServerTimesOutAsAFailure) {
     Server server({{"/silent", Server::silence()}});
-    http::GetOptions options;
+    sys::http::GetOptions options;
     options.timeout = std::chrono::milliseconds(500);
     w().set_download_options(options);
     w().编辑框_源文本.set_text("kept");
@@ -193,14 +193,14 @@ TEST_F(RoughEdgesTest, LoadMessagesReplaceStaleOnes) {
     }
     const fs::path file = dir_ / "a.txt";
     std::ofstream(file, std::ios::binary) << "12345";
-    auto previous = file_dialog::set_handler([&](const file_dialog::Options&) {
-        file_dialog::Answer a;
+    auto previous = sys::file_dialog::set_handler([&](const sys::file_dialog::Options&) {
+        sys::file_dialog::Answer a;
         a.paths = {file.string()};
         return a;
     });
     click("按钮7");
     wait_for_load();
-    file_dialog::set_handler(previous);
+    sys::file_dialog::set_handler(previous);
     EXPECT_EQ(status(), "读取文件成功：5 个字符");
 }
 

@@ -84,12 +84,12 @@ TEST_F(StateFilesTest, FilesHoldExactlyWhatWasSaved) {
     state.targets = {{"  lead", G("整数型")}};
     EXPECT_EQ(write_state(dir_, state), 4);
 
-    EXPECT_EQ(files::read_file(dir_ / kSourceFile), state.source);
-    EXPECT_EQ(files::read_file(dir_ / kSampleFile), state.sample);
-    EXPECT_EQ(files::read_file(dir_ / kExpressionFile), state.expression);
-    EXPECT_EQ(files::read_file(dir_ / kTargetsFile), "[" + G("超级列表框") + "]\r\n" +
-                                                         G("待取文本") + "=\"  lead----" +
-                                                         G("整数型") + kSep + "\"\r\n");
+    EXPECT_EQ(sys::files::read_file(dir_ / kSourceFile), state.source);
+    EXPECT_EQ(sys::files::read_file(dir_ / kSampleFile), state.sample);
+    EXPECT_EQ(sys::files::read_file(dir_ / kExpressionFile), state.expression);
+    EXPECT_EQ(sys::files::read_file(dir_ / kTargetsFile), "[" + G("超级列表框") + "]\r\n" +
+                                                              G("待取文本") + "=\"  lead----" +
+                                                              G("整数型") + kSep + "\"\r\n");
 
     const SavedState back = read_state(dir_);
     EXPECT_EQ(back.source, state.source);
@@ -100,7 +100,8 @@ TEST_F(StateFilesTest, FilesHoldExactlyWhatWasSaved) {
     // An empty list keeps the key, with an empty value, and gives no rows.
     state.targets.clear();
     write_state(dir_, state);
-    EXPECT_EQ(ini::read_value(dir_ / kTargetsFile, G("超级列表框"), G("待取文本"), "none"), "");
+    EXPECT_EQ(sys::ini::read_value(dir_ / kTargetsFile, G("超级列表框"), G("待取文本"), "none"),
+              "");
     EXPECT_TRUE(read_state(dir_).targets.empty());
 }
 
@@ -110,7 +111,7 @@ TEST_F(StateFilesTest, MissingOrUnwritableFilesAreSkipped) {
     EXPECT_TRUE(nothing.targets.empty());
 
     const fs::path not_a_folder = dir_ / "plain";
-    ASSERT_TRUE(files::write_file_atomic(not_a_folder, ""));
+    ASSERT_TRUE(sys::files::write_file_atomic(not_a_folder, ""));
     SavedState state;
     state.source = "x";
     EXPECT_EQ(write_state(not_a_folder, state), 0);
@@ -165,7 +166,7 @@ TEST_F(StateFilesTest, CorruptTargetFileNeverStopsTheWindow) {
         "\xFF\xFE\0[\x81\r\n"
         "\x01\x02\n",
         10);
-    ASSERT_TRUE(files::write_file_atomic(
+    ASSERT_TRUE(sys::files::write_file_atomic(
         dir_ / kTargetsFile,
         junk + "[" + G("超级列表框") + "]\n" + G("待取文本") + "=abc----x" + kSep + "tail\x81"));
     MainWindow window(dir_);
@@ -176,13 +177,13 @@ TEST_F(StateFilesTest, CorruptTargetFileNeverStopsTheWindow) {
 
 TEST_F(StateFilesTest, UnwritableRunDirectoryStillCloses) {
     const fs::path not_a_folder = dir_ / "plain";
-    ASSERT_TRUE(files::write_file_atomic(not_a_folder, "keep"));
+    ASSERT_TRUE(sys::files::write_file_atomic(not_a_folder, "keep"));
     MainWindow window(not_a_folder);
     window.start();
     window.编辑框_源文本.set_text("text");
     window.窗口.close();
     EXPECT_FALSE(window.窗口.visible());
-    EXPECT_EQ(files::read_file(not_a_folder), "keep");
+    EXPECT_EQ(sys::files::read_file(not_a_folder), "keep");
 }
 
 // What the folder holds besides the state files: a temporary file left behind shows here.
@@ -248,12 +249,12 @@ TEST_F(StateFilesTest, WriterEndsWithTheNewestSave) {
 
 TEST_F(StateFilesTest, WriterSkipsAnUnwritableFolderSilently) {
     const fs::path not_a_folder = dir_ / "plain";
-    ASSERT_TRUE(files::write_file_atomic(not_a_folder, "keep"));
+    ASSERT_TRUE(sys::files::write_file_atomic(not_a_folder, "keep"));
     StateWriter writer(not_a_folder);
     writer.save(shared("x", "y", "z"));
     writer.wait_idle();
     EXPECT_EQ(writer.writes_done(), 1u);
-    EXPECT_EQ(files::read_file(not_a_folder), "keep");
+    EXPECT_EQ(sys::files::read_file(not_a_folder), "keep");
     EXPECT_EQ(names_in(dir_), std::set<std::string>{"plain"});
 }
 
@@ -296,7 +297,8 @@ TEST_F(StateFilesTest, WindowSavesOffItsThreadAndEndsWithTheNewest) {
         const SavedState back = read_state(dir_);
         EXPECT_EQ(back.source, c.source) << c.what;
         EXPECT_EQ(back.expression, c.expression) << c.what;
-        EXPECT_EQ(back.targets, (std::vector<generator::TargetEntry>{{"t", G("通常方式")}})) << c.what;
+        EXPECT_EQ(back.targets, (std::vector<generator::TargetEntry>{{"t", G("通常方式")}}))
+            << c.what;
         EXPECT_EQ(names_in(dir_), (std::set<std::string>{kSourceFile, kSampleFile, kExpressionFile,
                                                          kTargetsFile, kFeedbackFile}))
             << c.what;

@@ -78,7 +78,7 @@ TEST(CodeCommandTest, PrintsTheWholeCode) {
 
     const CliRun utf8 = run_cli({"--library=0", "--mode=1", "--pattern", kExpression});
     EXPECT_EQ(utf8.status, 0) << utf8.err;
-    EXPECT_EQ(utf8.out, xlt::codepage::gbk_to_utf8(fixture("codegen/jingyi_single.txt")));
+    EXPECT_EQ(utf8.out, xlt::text::gbk_to_utf8(fixture("codegen/jingyi_single.txt")));
 }
 
 TEST(CodeCommandTest, QuotesFromAPatternFile) {

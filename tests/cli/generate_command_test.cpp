@@ -25,7 +25,7 @@ struct SuccessCase {
 };
 
 TEST(GenerateCommand, PrintsTheExpression) {
-    const std::string gbk_sample = codepage::utf8_to_gbk("价格：5");
+    const std::string gbk_sample = text::utf8_to_gbk("价格：5");
     const std::vector<SuccessCase> cases = {
         {{"--sample-file", "-", "--target", "int:128"},
          "<span class=num>128</span>",
@@ -61,7 +61,7 @@ TEST(GenerateCommand, PrintsTheExpression) {
         // GBK in, GBK out; arguments stay UTF-8.
         {{"--sample-file", "-", "--encoding", "gbk", "--target", "int:5"},
          gbk_sample,
-         codepage::utf8_to_gbk(R"([\u4e00-\u9fa5][\u4e00-\u9fa5]：(\d+)$)") + "\n"},
+         text::utf8_to_gbk(R"([\u4e00-\u9fa5][\u4e00-\u9fa5]：(\d+)$)") + "\n"},
         // A character that GBK lacks becomes "?".
         {{"--sample-file", "-"}, "a😀", "[a-z]\\?\n"},
     };

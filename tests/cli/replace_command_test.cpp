@@ -70,12 +70,12 @@ TEST_F(ReplaceCommandTest, ReplacesWithTheComponentsDollarRules) {
 }
 
 TEST_F(ReplaceCommandTest, FilesAndEncodings) {
-    const std::string source = file("gbk.txt", codepage::utf8_to_gbk("价格：12 元"));
-    const std::string replacement = file("r.txt", codepage::utf8_to_gbk("<$&>"));
+    const std::string source = file("gbk.txt", text::utf8_to_gbk("价格：12 元"));
+    const std::string replacement = file("r.txt", text::utf8_to_gbk("<$&>"));
     const Result r = run({"--pattern", R"(\d+)", "--replacement-file", replacement, "--source-file",
                           source, "--encoding", "gbk"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(codepage::gbk_to_utf8(r.out), "价格：<12> 元");
+    EXPECT_EQ(text::gbk_to_utf8(r.out), "价格：<12> 元");
 }
 
 TEST_F(ReplaceCommandTest, InvalidExpressionAndUsageErrors) {

@@ -19,7 +19,7 @@
 #include "support/conversion_reference.h"
 #include "text/codepage.h"
 #include "text/encoding.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace {
@@ -52,8 +52,8 @@ std::string reference_gbk(std::u16string_view character) {
 bool well_formed_by_characters(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = char_length(bytes, i);
-        if (is_lead_byte(b) && length != 2) {
+        const std::size_t length = text::char_length(bytes, i);
+        if (text::is_lead_byte(b) && length != 2) {
             return false;
         }
         i += length;
@@ -71,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(difference.empty(), "'" + shown(bytes) + "': " + difference);
 
     // GBK decoding: the fast decoder and the converter.
-    const std::u16string decoded = codepage::to_utf16(bytes, codepage::kGbk);
-    FUZZ_CHECK(gbk::decode(bytes) == decoded, "gbk::decode differs on '" + shown(bytes) + "'");
-    FUZZ_CHECK(codepage::is_well_formed(bytes, codepage::kGbk) == well_formed_by_characters(bytes),
+    const std::u16string decoded = text::to_utf16(bytes, text::kGbk);
+    FUZZ_CHECK(text::gbk_to_utf16(bytes) == decoded,
+               "gbk::decode differs on '" + shown(bytes) + "'");
+    FUZZ_CHECK(text::is_well_formed(bytes, text::kGbk) == well_formed_by_characters(bytes),
                "well-formedness of '" + shown(bytes) + "' differs from the character cut");
 
     // UTF-16 encoding: the fast encoder and the converter.
@@ -81,16 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         units += static_cast<char16_t>(data[i] | data[i + 1] << 8);
     }
-    const std::string encoded = codepage::from_utf16(units, codepage::kGbk);
-    FUZZ_CHECK(gbk::encode(units) == encoded, "gbk::encode differs on '" + shown(bytes) + "'");
+    const std::string encoded = text::from_utf16(units, text::kGbk);
+    FUZZ_CHECK(text::utf16_to_gbk(units) == encoded,
+               "gbk::encode differs on '" + shown(bytes) + "'");
 
     // UTF-8 pages to GBK, character by character against ICU.
     const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
-    const Text page = codepage::utf8_to_gbk(text);
-    FUZZ_CHECK(codepage::wide_to_multibyte(codepage::multibyte_to_wide(bytes, 0, false), 936,
-                                           true) == page,
+    const Text page = text::utf8_to_gbk(text);
+    FUZZ_CHECK(text::wide_to_multibyte(text::multibyte_to_wide(bytes, 0, false), 936, true) == page,
                "the general conversions differ from the shortcut on '" + shown(bytes) + "'");
-    const std::u16string wide = codepage::to_utf16(text, codepage::kUtf8);
+    const std::u16string wide = text::to_utf16(text, text::kUtf8);
     std::string expected;
     for (std::size_t i = 0; i < wide.size();) {
         std::size_t length = 1;

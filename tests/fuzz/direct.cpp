@@ -17,7 +17,7 @@
 #include "fuzz_input.h"
 #include "regex/direct/direct_matcher.h"
 #include "regex/regexp.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::vector<std::uint32_t> character_starts(std::string_view text) {
     std::vector<std::uint32_t> starts;
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t length = char_length(text, i);
+        const std::size_t length = text::char_length(text, i);
         if (b >= 0x80 && length != 2) {
             return {};
         }
@@ -50,7 +50,7 @@ std::vector<std::uint32_t> character_starts(std::string_view text) {
 bool general_offsets(const RegExp& re, std::string_view text,
                      const std::vector<std::uint32_t>& starts, const regex::RunBudget& budget,
                      std::vector<std::uint32_t>& out) {
-    const auto matches = re.execute(gbk::decode(text), budget);
+    const auto matches = re.execute(text::gbk_to_utf16(text), budget);
     if (!matches) {
         return false;
     }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pattern_bytes = input->fields[0];
     const std::string_view text = input->fields[1];
     RegExp re;
-    re.set_pattern(gbk::decode(pattern_bytes));
+    re.set_pattern(text::gbk_to_utf16(pattern_bytes));
     re.set_ignore_case((flags & 1) != 0);
     re.set_multiline((flags & 2) != 0);
     const bool global = (flags & 4) != 0;

@@ -13,7 +13,7 @@
 #include "generator/target_list.h"
 #include "regex/regexp.h"
 #include "support/plain_generate.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace xlt;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(expression == plain,
                where + "\n  indexed: " + shown(expression) + "\n  plain:   " + shown(plain));
     regex::RegExp re;
-    re.set_pattern(gbk::decode(expression));
+    re.set_pattern(text::gbk_to_utf16(expression));
     FUZZ_CHECK(re.is_valid(),
                where + "\n  expression " + shown(expression) + " does not compile: " + re.error());
     return 0;

@@ -47,11 +47,11 @@ bool surely_differ(std::string_view a, std::string_view b) {
 // "=" that is not read as a section line.
 bool usable_section(std::string_view s) {
     const std::string line = "[" + std::string(s) + "]";
-    return is_trimmed(s) && !has_line_break(s) && find_aligned(line, "]") == line.size() - 1;
+    return is_trimmed(s) && !has_line_break(s) && text::find_aligned(line, "]") == line.size() - 1;
 }
 bool usable_key(std::string_view k) {
     return is_trimmed(k) && !has_line_break(k) && k.find('=') == std::string_view::npos &&
-           k.front() != '[' && find_aligned(std::string(k) + "=", "=") == k.size();
+           k.front() != '[' && text::find_aligned(std::string(k) + "=", "=") == k.size();
 }
 
 }  // namespace
@@ -69,22 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value.find('\0') != std::string_view::npos) {
         return 0;
     }
-    const Text written = ini::with_value(content, section, key, value);
+    const Text written = sys::ini::with_value(content, section, key, value);
     const std::string where = "content '" + shown(content) + "' [" + shown(section) + "] " +
                               shown(key) + "=" + shown(value) + "\n  written '" + shown(written) +
                               "'";
     const Text alone = "[" + Text(section) + "]\r\n" + Text(key) + "=" + Text(value) + "\r\n";
-    const std::optional<Text> expected = ini::find_value(alone, section, key);
+    const std::optional<Text> expected = sys::ini::find_value(alone, section, key);
     FUZZ_CHECK(expected.has_value(), where + ": a file of the key alone doesn't hold it");
-    const std::optional<Text> read = ini::find_value(written, section, key);
+    const std::optional<Text> read = sys::ini::find_value(written, section, key);
     FUZZ_CHECK(read == expected, where + "\n  reads back '" + shown(read.value_or("(none)")) +
                                      "', expected '" + shown(*expected) + "'");
     // Writing the same again changes nothing.
-    FUZZ_CHECK(ini::with_value(written, section, key, value) == written,
+    FUZZ_CHECK(sys::ini::with_value(written, section, key, value) == written,
                where + ": a second write of the same value changed the file");
     if (surely_differ(section, other_section) || surely_differ(key, other_key)) {
-        const std::optional<Text> before = ini::find_value(content, other_section, other_key);
-        const std::optional<Text> after = ini::find_value(written, other_section, other_key);
+        const std::optional<Text> before = sys::ini::find_value(content, other_section, other_key);
+        const std::optional<Text> after = sys::ini::find_value(written, other_section, other_key);
         FUZZ_CHECK(before == after, where + "\n  [" + shown(other_section) + "] " +
                                         shown(other_key) + " read '" +
                                         shown(before.value_or("(none)")) + "', now '" +

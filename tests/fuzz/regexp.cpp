@@ -19,7 +19,7 @@
 #include "match/regex_object.h"
 #include "regex/regexp.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned flags = input->flags;
     const std::string_view pattern_bytes = input->fields[0];
     const std::string_view subject_bytes = input->fields[1];
-    const std::u16string pattern = gbk::decode(pattern_bytes);
-    const std::u16string subject = gbk::decode(subject_bytes);
+    const std::u16string pattern = text::gbk_to_utf16(pattern_bytes);
+    const std::u16string subject = text::gbk_to_utf16(subject_bytes);
 
     const regex::RunBudget budget(fuzz::kRunDeadline);
     std::shared_ptr<const RegExpMatches> collections[4][2];
@@ -161,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (budget.known_spent() || quotes || pattern_text.size() != pattern_bytes.size() ||
-        source.size() != subject_bytes.size() ||
-        !codepage::is_well_formed(source, codepage::kGbk) || gbk::encode(subject) != source) {
+        source.size() != subject_bytes.size() || !text::is_well_formed(source, text::kGbk) ||
+        text::utf16_to_gbk(subject) != source) {
         return 0;
     }
     const int combo = (case_sensitive ? 0 : 1) | (multiline ? 2 : 0);
@@ -176,13 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < general->count(); ++i) {
         const RegExpMatch m = general->item(i);
         const auto index = static_cast<std::int32_t>(i + 1);
-        FUZZ_CHECK(object.match_text(index) == gbk::encode(m.value()),
+        FUZZ_CHECK(object.match_text(index) == text::utf16_to_gbk(m.value()),
                    where + ": match " + std::to_string(index) + " reads back '" +
                        shown(object.match_text(index)) + "'");
         for (std::size_t k = 0; k < m.sub_match_count(); ++k) {
             const auto sub = static_cast<std::int32_t>(k + 1);
             FUZZ_CHECK(
-                object.sub_match_text(index, sub) == gbk::encode(m.sub_match(k)),
+                object.sub_match_text(index, sub) == text::utf16_to_gbk(m.sub_match(k)),
                 where + ": group " + std::to_string(sub) + " of match " + std::to_string(index));
         }
     }

@@ -20,8 +20,8 @@ using test::U;
 
 std::size_t occurrences(std::string_view text, std::string_view needle) {
     std::size_t n = 0;
-    for (std::size_t at = find_aligned(text, needle); at != Text::npos;
-         at = find_aligned(text, needle, at + needle.size())) {
+    for (std::size_t at = text::find_aligned(text, needle); at != Text::npos;
+         at = text::find_aligned(text, needle, at + needle.size())) {
         ++n;
     }
     return n;
@@ -38,7 +38,7 @@ bool captures_at_sample_place(const Text& expression, const corpus::Case& c) {
     std::size_t cursor = 0;
     for (std::int32_t i = 1; i <= regex.match_count(); ++i) {
         const Text text = regex.match_text(i);
-        const std::size_t at = find_aligned(c.page, text, cursor);
+        const std::size_t at = text::find_aligned(c.page, text, cursor);
         if (at == place) {
             for (std::size_t k = 0; k < c.rows.size(); ++k) {
                 if (regex.sub_match_text(i, static_cast<std::int32_t>(k + 1)) != c.rows[k].text) {

@@ -11,7 +11,7 @@
 #include "support/gbk.h"
 #include "support/plain_generate.h"
 #include "support/printing.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::generator {
 namespace {
@@ -110,7 +110,7 @@ using test::escaped;
 // Whether the expression compiles, as the match engine reads it; the reason when not.
 std::string compile_error(const Text& expression) {
     regex::RegExp re;
-    re.set_pattern(gbk::decode(expression));
+    re.set_pattern(text::gbk_to_utf16(expression));
     return re.is_valid() ? "" : re.error() + " in " + escaped(expression);
 }
 
@@ -143,8 +143,8 @@ TEST(GenerateExpression, EscapesAfterABytesThatIsNoCharacter) {
         EXPECT_EQ(compile_error(expression), "") << "sample=" << escaped(c.sample);
         // It still finds the target in its sample.
         regex::RegExp re;
-        re.set_pattern(gbk::decode(expression));
-        const auto matches = re.execute(gbk::decode(c.sample));
+        re.set_pattern(text::gbk_to_utf16(expression));
+        const auto matches = re.execute(text::gbk_to_utf16(c.sample));
         ASSERT_NE(matches, nullptr) << "sample=" << escaped(c.sample);
         EXPECT_EQ(matches->count(), 1u) << "sample=" << escaped(c.sample);
     }

@@ -11,7 +11,7 @@ namespace {
 // How many characters a match of the whole text spans (a match's place counts characters).
 std::size_t characters(std::string_view text) {
     std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos)) {
+    for (std::size_t pos = 0; pos < text.size(); pos += text::char_length(text, pos)) {
         ++n;
     }
     return n;

@@ -44,31 +44,30 @@ TEST(ExpressionCheckTest, SyntaxErrorsGiveTheirPlaceAndReason) {
         {"a\r\n(b", 3, "缺少右括号 )"},
     };
     for (const Case& c : cases) {
-        const auto error = syntax_error(codepage::utf8_to_gbk(c.pattern), false, false, false);
+        const auto error = syntax_error(text::utf8_to_gbk(c.pattern), false, false, false);
         ASSERT_TRUE(error.has_value()) << c.pattern;
         EXPECT_EQ(error->offset, c.offset) << c.pattern;
-        EXPECT_EQ(codepage::gbk_to_utf8(error->message), c.message) << c.pattern;
+        EXPECT_EQ(text::gbk_to_utf8(error->message), c.message) << c.pattern;
         // The component agrees that the pattern is invalid.
         RegexObject regex;
-        EXPECT_FALSE(regex.create(codepage::utf8_to_gbk(c.pattern), "abc")) << c.pattern;
+        EXPECT_FALSE(regex.create(text::utf8_to_gbk(c.pattern), "abc")) << c.pattern;
     }
 }
 
 TEST(ExpressionCheckTest, ValidExpressionsHaveNoError) {
     for (const char* pattern : {"", R"((\d+))", "[\\S\\s]*?", R"(a{2,})", "中文", "(?:a)(?=b)"}) {
-        EXPECT_FALSE(syntax_error(codepage::utf8_to_gbk(pattern), false, true, true)) << pattern;
+        EXPECT_FALSE(syntax_error(text::utf8_to_gbk(pattern), false, true, true)) << pattern;
     }
 }
 
 TEST(ExpressionCheckTest, OffsetsCountTheQuoteTokenAsWritten) {
     // "#引号" stands for one quote in the run but is three characters in the box.
-    const auto error = syntax_error(codepage::utf8_to_gbk("#引号a#引号(b"), false, false, true);
+    const auto error = syntax_error(text::utf8_to_gbk("#引号a#引号(b"), false, false, true);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->offset, 7u);
     // Without substitution the token is itself and the pattern the same length.
-    EXPECT_EQ(syntax_error(codepage::utf8_to_gbk("#引号a#引号(b"), false, false, false)->offset,
-              7u);
-    EXPECT_EQ(syntax_error(codepage::utf8_to_gbk("#引号(b"), false, false, true)->offset, 3u);
+    EXPECT_EQ(syntax_error(text::utf8_to_gbk("#引号a#引号(b"), false, false, false)->offset, 7u);
+    EXPECT_EQ(syntax_error(text::utf8_to_gbk("#引号(b"), false, false, true)->offset, 3u);
 }
 
 TEST(ExpressionCheckTest, TheExpressionEndsAtItsFirstNul) {

@@ -15,8 +15,8 @@ std::string tree(const std::string& pattern, bool case_sensitive = true, bool mu
                  bool quotes = false) {
     std::string out;
     for (const ExplainedPart& p :
-         explain_expression(codepage::utf8_to_gbk(pattern), case_sensitive, multiline, quotes)) {
-        out += std::string(2 * p.depth, ' ') + codepage::gbk_to_utf8(p.line) + "\n";
+         explain_expression(text::utf8_to_gbk(pattern), case_sensitive, multiline, quotes)) {
+        out += std::string(2 * p.depth, ' ') + text::gbk_to_utf8(p.line) + "\n";
     }
     return out;
 }
@@ -77,7 +77,7 @@ TEST(ExpressionExplainTest, OptionsChangeTheExplanation) {
 }
 
 TEST(ExpressionExplainTest, TheInnermostPartUnderAnOffset) {
-    const auto parts = explain_expression(codepage::utf8_to_gbk(R"(x(\d+)中)"), true, false, false);
+    const auto parts = explain_expression(text::utf8_to_gbk(R"(x(\d+)中)"), true, false, false);
     const std::vector<std::pair<std::size_t, std::string>> cases = {
         {0, "x ：字符 x"},
         {1, "(…) ：第 1 个子匹配"},
@@ -88,7 +88,7 @@ TEST(ExpressionExplainTest, TheInnermostPartUnderAnOffset) {
         {7, ""},
     };
     for (const auto& [offset, line] : cases) {
-        EXPECT_EQ(codepage::gbk_to_utf8(explanation_at(parts, offset)), line) << offset;
+        EXPECT_EQ(text::gbk_to_utf8(explanation_at(parts, offset)), line) << offset;
     }
 }
 

@@ -343,10 +343,10 @@ TEST(RegexObjectTest, PlacesOfEveryMatchAndGroupAgreeWithTheirTexts) {
         const std::vector<std::uint32_t> places = re.places();
         const std::size_t stride = 2 * (static_cast<std::size_t>(re.sub_match_count()) + 1);
         ASSERT_EQ(places.size(), re.match_count() * stride) << c.pattern;
-        const std::u16string units = codepage::to_utf16(G(c.source), codepage::kGbk);
+        const std::u16string units = text::to_utf16(G(c.source), text::kGbk);
         const auto text_at = [&](std::uint32_t start, std::uint32_t end) {
-            return codepage::from_utf16(std::u16string_view(units).substr(start, end - start),
-                                        codepage::kGbk);
+            return text::from_utf16(std::u16string_view(units).substr(start, end - start),
+                                    text::kGbk);
         };
         for (int i = 1; i <= re.match_count(); ++i) {
             const std::uint32_t* at = places.data() + (i - 1) * stride;

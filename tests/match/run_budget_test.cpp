@@ -87,7 +87,7 @@ TEST(RunBudgetTest, HostileCasesFailWithinTheDeadline) {
                          (f.multiline ? ", multi-line" : ""));
             RegexObject re;
             const auto t0 = Clock::now();
-            const bool ok = re.create(codepage::utf8_to_gbk(c.pattern), *c.source, f.case_sensitive,
+            const bool ok = re.create(text::utf8_to_gbk(c.pattern), *c.source, f.case_sensitive,
                                       f.multiline, true, false, regex::RunBudget(deadline));
             const double took = seconds_since(t0);
             EXPECT_FALSE(ok);
@@ -103,7 +103,7 @@ TEST(RunBudgetTest, HostileCasesFailWithinTheDeadline) {
 TEST(RunBudgetTest, NestedGapsOverAShortPageEndWithoutMatch) {
     RegexObject re;
     EXPECT_TRUE(
-        re.create(codepage::utf8_to_gbk("\\ [\\S\\s]*?[a-z]e\\>(.*?)\\</[\\S\\s]*?[a-z]e\\>(.*?)$"),
+        re.create(text::utf8_to_gbk("\\ [\\S\\s]*?[a-z]e\\>(.*?)\\</[\\S\\s]*?[a-z]e\\>(.*?)$"),
                   list_page(16 * 1024), false, false, true, false,
                   regex::RunBudget(std::chrono::seconds(5))));
     EXPECT_EQ(re.error(), regex::RunError::none);
@@ -132,7 +132,7 @@ TEST(RunBudgetTest, CancelFromAnotherThreadStopsTheRun) {
         bool ok = true;
         // The plain class ends on its own before the cancel: run it until it is hit.
         for (int round = 0; ok && round < 1000; ++round) {
-            ok = re.create(codepage::utf8_to_gbk(c.pattern), *c.source, true, false, true, false,
+            ok = re.create(text::utf8_to_gbk(c.pattern), *c.source, true, false, true, false,
                            budget);
         }
         const auto ended = Clock::now();
@@ -152,15 +152,15 @@ TEST(RunBudgetTest, SpentBudgetFailsEveryEngine) {
     // The first runs straight over GBK, the second needs the general engine.
     for (const std::string pattern : {"<li>([a-z]+)", "(<li>)\\1"}) {
         RegexObject re;
-        EXPECT_FALSE(re.create(codepage::utf8_to_gbk(pattern), source, false, false, true, false,
-                               cancelled));
+        EXPECT_FALSE(
+            re.create(text::utf8_to_gbk(pattern), source, false, false, true, false, cancelled));
         EXPECT_EQ(re.error(), regex::RunError::cancelled) << pattern;
         EXPECT_FALSE(
-            re.create(codepage::utf8_to_gbk(pattern), source, false, false, true, false, passed));
+            re.create(text::utf8_to_gbk(pattern), source, false, false, true, false, passed));
         EXPECT_EQ(re.error(), regex::RunError::timeout) << pattern;
         // The same run with room to spare succeeds.
-        EXPECT_TRUE(re.create(codepage::utf8_to_gbk("<li>([a-z]+)"), source, false, false, true,
-                              false, regex::RunBudget(std::chrono::seconds(60))));
+        EXPECT_TRUE(re.create(text::utf8_to_gbk("<li>([a-z]+)"), source, false, false, true, false,
+                              regex::RunBudget(std::chrono::seconds(60))));
         EXPECT_EQ(re.error(), regex::RunError::none);
     }
     RegexObject invalid;

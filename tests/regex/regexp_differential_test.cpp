@@ -51,7 +51,7 @@
 #include "regex/regexp.h"
 #include "support/random_pattern.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::regex {
 namespace {
@@ -98,7 +98,7 @@ std::string render_ours(const TestCase& c, const RunBudget& budget = RunBudget()
         const RegExpMatch m = matches->item(i);
         out += std::to_string(m.first_index()) + "-" + std::to_string(m.first_index() + m.length());
         for (std::size_t k = 0; k < m.sub_match_count(); ++k) {
-            out += "[" + codepage::from_utf16(m.sub_match(k), codepage::kUtf8) + "]";
+            out += "[" + text::from_utf16(m.sub_match(k), text::kUtf8) + "]";
         }
         out += " ";
     }
@@ -115,8 +115,8 @@ bool render_direct(const TestCase& c, std::string& out) {
     if (direct == nullptr) {
         return false;
     }
-    const std::string text = gbk::encode(c.subject);
-    if (gbk::decode(text) != c.subject) {
+    const std::string text = text::utf16_to_gbk(c.subject);
+    if (text::gbk_to_utf16(text) != c.subject) {
         return false;
     }
     std::vector<std::size_t> unit_at(text.size() + 1, 0);
@@ -136,9 +136,9 @@ bool render_direct(const TestCase& c, std::string& out) {
         for (std::size_t k = 2; k < stride; k += 2) {
             std::string group;
             if (offsets[m + k] != direct::DirectMatcher::kUnset) {
-                group = codepage::from_utf16(
-                    gbk::decode(text.substr(offsets[m + k], offsets[m + k + 1] - offsets[m + k])),
-                    codepage::kUtf8);
+                group = text::from_utf16(text::gbk_to_utf16(text.substr(
+                                             offsets[m + k], offsets[m + k + 1] - offsets[m + k])),
+                                         text::kUtf8);
             }
             out += "[" + group + "]";
         }
@@ -167,7 +167,7 @@ std::string render_node(const TestCase& c, std::istream& in) {
         while (fields >> gs >> ge) {
             const std::u16string_view text =
                 gs < 0 ? std::u16string_view() : std::u16string_view(c.subject).substr(gs, ge - gs);
-            out += "[" + codepage::from_utf16(text, codepage::kUtf8) + "]";
+            out += "[" + text::from_utf16(text, text::kUtf8) + "]";
         }
         out += " ";
     }
@@ -181,7 +181,7 @@ std::string show(std::u16string_view units) {
         if (c < 0x20) {
             out += "\\x" + std::to_string(c / 16) + "0123456789abcdef"[c % 16];
         } else {
-            out += codepage::from_utf16(std::u16string_view(&c, 1), codepage::kUtf8);
+            out += text::from_utf16(std::u16string_view(&c, 1), text::kUtf8);
         }
     }
     return out + "\"";

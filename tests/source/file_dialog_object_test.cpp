@@ -13,7 +13,7 @@ namespace {
 
 using xlt::test::G;
 
-namespace fd = file_dialog;
+namespace fd = sys::file_dialog;
 
 const Text kStartupFilter = G("文本文件（TXT,HTM,HTML）|*.txt;*.htm;*.html|所有文件(*.*)|*.*");
 

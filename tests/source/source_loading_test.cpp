@@ -177,19 +177,19 @@ TEST(SourceLoadingTest, UnreadableFilesAreFailures) {
 
 TEST(SourceLoadingTest, SourceDialogIsConfiguredAndShown) {
     Text seen_title, seen_folder;
-    const auto previous = file_dialog::set_handler([&](const file_dialog::Options& r) {
+    const auto previous = sys::file_dialog::set_handler([&](const sys::file_dialog::Options& r) {
         seen_title = r.title;
         seen_folder = r.initial_folder;
-        return file_dialog::Answer{{"/tmp/a.txt"}, 0};
+        return sys::file_dialog::Answer{{"/tmp/a.txt"}, 0};
     });
     FileDialogObject dialog;
     configure_source_dialog(dialog, "/home/u/Desktop");
     EXPECT_EQ(choose_source_file(dialog, 0), "/tmp/a.txt");
     EXPECT_EQ(seen_title, G("从文本导入"));
     EXPECT_EQ(seen_folder, "/home/u/Desktop/");
-    file_dialog::set_handler(nullptr);
+    sys::file_dialog::set_handler(nullptr);
     EXPECT_EQ(choose_source_file(dialog, 0), std::nullopt);  // cancelled
-    file_dialog::set_handler(previous);
+    sys::file_dialog::set_handler(previous);
 }
 
 struct AddressCase {
@@ -239,7 +239,7 @@ struct PageCase {
 TEST(SourceLoadingTest, LoadsPagesInTheChosenEncoding) {
     TestHttpServer server = make_server();
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
-    http::GetOptions quick;
+    sys::http::GetOptions quick;
     quick.timeout = std::chrono::milliseconds(300);
     const std::vector<PageCase> cases = {
         {server.url("/utf8"), PageEncoding::Utf8, kGbkPage},

@@ -150,16 +150,16 @@ inline std::string first_difference(std::string_view bytes) {
         std::string ours;
         std::string icu;
     } rows[] = {
-        {"utf8_to_gbk", hex(convert::utf8_to_gbk(bytes)), hex(utf8_to_gbk(bytes))},
-        {"utf8_to_utf16", hex(convert::utf8_to_utf16(bytes)), hex(utf8_to_utf16(bytes))},
-        {"is_well_formed_utf8", yes_no(convert::is_well_formed_utf8(bytes)),
+        {"utf8_to_gbk", hex(text::utf8_to_gbk(bytes)), hex(utf8_to_gbk(bytes))},
+        {"utf8_to_utf16", hex(text::utf8_to_utf16(bytes)), hex(utf8_to_utf16(bytes))},
+        {"is_well_formed_utf8", yes_no(text::is_well_formed_utf8(bytes)),
          yes_no(is_well_formed_utf8(bytes))},
-        {"gbk_to_utf16", hex(convert::gbk_to_utf16(bytes)), hex(gbk_to_utf16(bytes))},
-        {"gbk_to_utf8", hex(convert::gbk_to_utf8(bytes)), hex(gbk_to_utf8(bytes))},
-        {"is_well_formed_gbk", yes_no(convert::is_well_formed_gbk(bytes)),
+        {"gbk_to_utf16", hex(text::gbk_to_utf16(bytes)), hex(gbk_to_utf16(bytes))},
+        {"gbk_to_utf8", hex(text::gbk_to_utf8(bytes)), hex(gbk_to_utf8(bytes))},
+        {"is_well_formed_gbk", yes_no(text::is_well_formed_gbk(bytes)),
          yes_no(is_well_formed_gbk(bytes))},
-        {"utf16_to_gbk", hex(convert::utf16_to_gbk(units)), hex(utf16_to_gbk(units))},
-        {"utf16_to_utf8", hex(convert::utf16_to_utf8(units)), hex(utf16_to_utf8(units))},
+        {"utf16_to_gbk", hex(text::utf16_to_gbk(units)), hex(utf16_to_gbk(units))},
+        {"utf16_to_utf8", hex(text::utf16_to_utf8(units)), hex(utf16_to_utf8(units))},
     };
     for (const auto& row : rows) {
         if (row.ours != row.icu) {

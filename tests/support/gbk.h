@@ -9,10 +9,10 @@
 namespace xlt::test {
 
 inline std::string G(std::string_view utf8) {
-    return codepage::utf8_to_gbk(utf8);
+    return text::utf8_to_gbk(utf8);
 }
 inline std::string U(std::string_view gbk) {
-    return codepage::gbk_to_utf8(gbk);
+    return text::gbk_to_utf8(gbk);
 }
 
 }  // namespace xlt::test

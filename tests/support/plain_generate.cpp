@@ -28,7 +28,7 @@ std::vector<Segment> replace_in_untouched(const std::vector<Segment>& segments,
             continue;
         }
         std::size_t from = 0;
-        for (std::size_t at; (at = find_aligned(segment.text, needle, from)) != Text::npos;) {
+        for (std::size_t at; (at = text::find_aligned(segment.text, needle, from)) != Text::npos;) {
             if (at > from) {
                 out.push_back({true, segment.text.substr(from, at - from), false});
             }

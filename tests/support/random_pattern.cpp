@@ -1,7 +1,7 @@
 #include "support/random_pattern.h"
 
 #include "support/gbk.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::test {
 namespace {
@@ -104,7 +104,7 @@ std::string RandomPatterns::text() {
 }
 
 std::u16string RandomPatterns::subject() {
-    std::u16string out = gbk::decode(text());
+    std::u16string out = text::gbk_to_utf16(text());
     for (char16_t& c : out) {
         if (options_.ecmascript && only_ecmascript_space(c)) {
             c = u' ';
@@ -500,7 +500,7 @@ std::u16string RandomPatterns::character() {
     const auto& chars = shared_characters();
     const std::string c = chance(5) ? any_pair() : one_of(chars);
     named_.push_back(c);
-    return gbk::decode(c);
+    return text::gbk_to_utf16(c);
 }
 
 }  // namespace xlt::test

@@ -1,4 +1,4 @@
-// Points the user's cache folder (files::user_cache_directory) at a test's own folder,
+// Points the user's cache folder (sys::files::user_cache_directory) at a test's own folder,
 // on each system through its own variable, and the address a page there opens with.
 #pragma once
 

@@ -36,12 +36,12 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
         "a\r\nb\0c\x1A"
         "d",
         8);
-    ASSERT_TRUE(files::write_file_atomic(file, "a much longer old content"));
+    ASSERT_TRUE(sys::files::write_file_atomic(file, "a much longer old content"));
 #ifndef _WIN32
     ::chmod(file.c_str(), 0640);
 #endif
-    ASSERT_TRUE(files::write_file_atomic(file, bytes));
-    EXPECT_EQ(files::read_file(file), bytes);
+    ASSERT_TRUE(sys::files::write_file_atomic(file, bytes));
+    EXPECT_EQ(sys::files::read_file(file), bytes);
 #ifndef _WIN32
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -56,44 +56,44 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
 // On Windows a narrow name goes through the ANSI code page, which holds no Chinese unless
 // the system's is 936: folders and files named in Chinese are reached through UTF-16.
 TEST_F(FilesTest, ChineseNamesAreKeptWhole) {
-    const fs::path folder = dir_ / files::path_from_utf8("析理通 文件夹");
-    const fs::path file = folder / files::path_from_utf8("状态.ini");
+    const fs::path folder = dir_ / sys::files::path_from_utf8("析理通 文件夹");
+    const fs::path file = folder / sys::files::path_from_utf8("状态.ini");
     fs::create_directories(folder);
-    EXPECT_TRUE(files::is_writable_directory(folder));
-    EXPECT_EQ(files::choose_state_directory(folder, dir_ / "fallback"), folder);
-    ASSERT_TRUE(files::write_file_atomic(file, "\xD6\xD0"));
-    ASSERT_TRUE(files::write_file_atomic(file, "\xCE\xC4\r\n"));  // over an existing one
-    EXPECT_EQ(files::read_file(file), "\xCE\xC4\r\n");
+    EXPECT_TRUE(sys::files::is_writable_directory(folder));
+    EXPECT_EQ(sys::files::choose_state_directory(folder, dir_ / "fallback"), folder);
+    ASSERT_TRUE(sys::files::write_file_atomic(file, "\xD6\xD0"));
+    ASSERT_TRUE(sys::files::write_file_atomic(file, "\xCE\xC4\r\n"));  // over an existing one
+    EXPECT_EQ(sys::files::read_file(file), "\xCE\xC4\r\n");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) {
-        names.push_back(files::path_to_utf8(e.path().filename()));
+        names.push_back(sys::files::path_to_utf8(e.path().filename()));
     }
     EXPECT_EQ(names, std::vector<std::string>{"状态.ini"});
-    EXPECT_EQ(files::path_to_utf8(file.parent_path().filename()), "析理通 文件夹");
+    EXPECT_EQ(sys::files::path_to_utf8(file.parent_path().filename()), "析理通 文件夹");
 }
 
 TEST_F(FilesTest, FailuresAreValues) {
     const fs::path plain = dir_ / "plain";
-    ASSERT_TRUE(files::write_file_atomic(plain, ""));
-    EXPECT_EQ(files::read_file(plain), "");  // empty, but read
-    EXPECT_EQ(files::read_file(dir_ / "missing"), std::nullopt);
-    EXPECT_EQ(files::read_file(dir_), std::nullopt);           // a folder
-    EXPECT_FALSE(files::write_file_atomic(plain / "x", "y"));  // parent is a file
-    EXPECT_FALSE(files::write_file_atomic(dir_ / "no" / "x", "y"));
+    ASSERT_TRUE(sys::files::write_file_atomic(plain, ""));
+    EXPECT_EQ(sys::files::read_file(plain), "");  // empty, but read
+    EXPECT_EQ(sys::files::read_file(dir_ / "missing"), std::nullopt);
+    EXPECT_EQ(sys::files::read_file(dir_), std::nullopt);           // a folder
+    EXPECT_FALSE(sys::files::write_file_atomic(plain / "x", "y"));  // parent is a file
+    EXPECT_FALSE(sys::files::write_file_atomic(dir_ / "no" / "x", "y"));
 }
 
 TEST_F(FilesTest, StateDirectoryFallsBackWhenRunDirectoryIsNotWritable) {
     const fs::path plain = dir_ / "plain";
-    ASSERT_TRUE(files::write_file_atomic(plain, ""));
+    ASSERT_TRUE(sys::files::write_file_atomic(plain, ""));
     const fs::path fallback = dir_ / "config" / "xilitong";
 
-    EXPECT_TRUE(files::is_writable_directory(dir_));
-    EXPECT_EQ(files::choose_state_directory(dir_, fallback), dir_);
+    EXPECT_TRUE(sys::files::is_writable_directory(dir_));
+    EXPECT_EQ(sys::files::choose_state_directory(dir_, fallback), dir_);
     EXPECT_FALSE(fs::exists(fallback));
 
     for (const fs::path& unwritable : {plain, dir_ / "missing", fs::path()}) {
-        EXPECT_FALSE(files::is_writable_directory(unwritable)) << unwritable;
-        EXPECT_EQ(files::choose_state_directory(unwritable, fallback), fallback) << unwritable;
+        EXPECT_FALSE(sys::files::is_writable_directory(unwritable)) << unwritable;
+        EXPECT_EQ(sys::files::choose_state_directory(unwritable, fallback), fallback) << unwritable;
         EXPECT_TRUE(fs::is_directory(fallback));
     }
 }
@@ -106,9 +106,9 @@ TEST(FilesFolders, ConfigAndCacheAreThePerUserFolders) {
     const std::wstring saved_local = old_local ? old_local : L"";
     _wputenv_s(L"APPDATA", L"C:\\Users\\用户\\AppData\\Roaming");
     _wputenv_s(L"LOCALAPPDATA", L"C:\\Users\\用户\\AppData\\Local");
-    EXPECT_EQ(files::user_config_directory(),
+    EXPECT_EQ(sys::files::user_config_directory(),
               fs::path(L"C:\\Users\\用户\\AppData\\Roaming\\xilitong"));
-    EXPECT_EQ(files::user_cache_directory(),
+    EXPECT_EQ(sys::files::user_cache_directory(),
               fs::path(L"C:\\Users\\用户\\AppData\\Local\\xilitong"));
     _wputenv_s(L"APPDATA", saved_roaming.c_str());
     _wputenv_s(L"LOCALAPPDATA", saved_local.c_str());
@@ -122,11 +122,11 @@ TEST(FilesFolders, ConfigAndCacheFollowXdgVariables) {
 
     ::setenv("HOME", "/home/u", 1);
     ::setenv("XDG_CONFIG_HOME", "/xdg/conf", 1);
-    EXPECT_EQ(files::user_config_directory(), fs::path("/xdg/conf/xilitong"));
+    EXPECT_EQ(sys::files::user_config_directory(), fs::path("/xdg/conf/xilitong"));
     ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-    EXPECT_EQ(files::user_config_directory(), fs::path("/home/u/.config/xilitong"));
+    EXPECT_EQ(sys::files::user_config_directory(), fs::path("/home/u/.config/xilitong"));
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(files::user_config_directory(), fs::path("/home/u/.config/xilitong"));
+    EXPECT_EQ(sys::files::user_config_directory(), fs::path("/home/u/.config/xilitong"));
 
     old_config ? ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1)
                : ::unsetenv("XDG_CONFIG_HOME");
@@ -135,7 +135,7 @@ TEST(FilesFolders, ConfigAndCacheFollowXdgVariables) {
 #endif
 
 TEST(FilesFolders, ExecutableDirectoryHoldsThisTest) {
-    const fs::path dir = files::executable_directory();
+    const fs::path dir = sys::files::executable_directory();
     ASSERT_FALSE(dir.empty());
 #ifdef _WIN32
     EXPECT_TRUE(fs::exists(dir / "test_sys.exe"));

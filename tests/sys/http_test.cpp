@@ -10,7 +10,7 @@
 #include "support/http_test_server.h"
 #include "sys/files.h"
 
-namespace xlt::http {
+namespace xlt::sys::http {
 namespace {
 
 using xlt::testing::TestHttpServer;
@@ -90,7 +90,7 @@ TEST(HttpTest, NothingReadIsToldApartFromAnEmptyBody) {
 // its body bytes and keeps the Content-Type header.
 TEST(HttpTest, JobCancelsAndCounts) {
     TestHttpServer pages = make_server();
-    JobState job;
+    sys::JobState job;
     GetOptions options;
     options.job = &job;
     std::thread canceller([&] {
@@ -104,7 +104,7 @@ TEST(HttpTest, JobCancelsAndCounts) {
     EXPECT_FALSE(silent.received);
     EXPECT_TRUE(silent.cancelled);
 
-    JobState counted;
+    sys::JobState counted;
     options.job = &counted;
     const GetResult page = get(pages.url("/utf8"), options);
     EXPECT_TRUE(page.received);
@@ -154,13 +154,13 @@ TEST(HttpTest, PercentEncodingKeepsUnreservedBytesAndThoseAskedFor) {
     }
 #ifdef _WIN32
     // A drive's path: forward slashes, the colon kept, the name from UTF-16 as UTF-8.
-    EXPECT_EQ(file_url(files::path_from_utf8("C:\\Users\\\xE6\x88\x91 x\\a#1.html")),
+    EXPECT_EQ(file_url(sys::files::path_from_utf8("C:\\Users\\\xE6\x88\x91 x\\a#1.html")),
               "file:///C:/Users/%E6%88%91%20x/a%231.html");
 #else
-    EXPECT_EQ(file_url(files::path_from_utf8("/tmp/\xE6\x88\x91 x/a#1.html")),
+    EXPECT_EQ(file_url(sys::files::path_from_utf8("/tmp/\xE6\x88\x91 x/a#1.html")),
               "file:///tmp/%E6%88%91%20x/a%231.html");
 #endif
 }
 
 }  // namespace
-}  // namespace xlt::http
+}  // namespace xlt::sys::http

@@ -57,7 +57,7 @@ TEST(IniTest, FindValue) {
         {"bracket as trail byte", "[\x81\x5D]\r\nk=1\r\n", "\x81\x5D", "k", "1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ini::find_value(c.content, c.section, c.key), c.expected) << c.name;
+        EXPECT_EQ(sys::ini::find_value(c.content, c.section, c.key), c.expected) << c.name;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(IniTest, WithValueKeepsOtherLines) {
         {"empty value keeps the key", "[s]\r\nk=1\r\n", "s", "k", "", "[s]\r\nk=\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ini::with_value(c.content, c.section, c.key, c.value), c.expected) << c.name;
+        EXPECT_EQ(sys::ini::with_value(c.content, c.section, c.key, c.value), c.expected) << c.name;
     }
 }
 
@@ -106,11 +106,11 @@ TEST(IniTest, WriteAfterLoneCrKeepsEveryValue) {
         {"section line ending in a lone CR", "[s]\r", "s", "b", "2", "[s]\r\nb=2\r\n", "", ""},
     };
     for (const auto& c : cases) {
-        const Text out = ini::with_value(c.content, c.section, c.key, c.value);
+        const Text out = sys::ini::with_value(c.content, c.section, c.key, c.value);
         EXPECT_EQ(out, c.expected) << c.name;
-        EXPECT_EQ(ini::find_value(out, c.section, c.key), c.value) << c.name;
+        EXPECT_EQ(sys::ini::find_value(out, c.section, c.key), c.value) << c.name;
         if (!c.other_key.empty()) {
-            EXPECT_EQ(ini::find_value(out, "s", c.other_key), c.other_value) << c.name;
+            EXPECT_EQ(sys::ini::find_value(out, "s", c.other_key), c.other_value) << c.name;
         }
     }
 }
@@ -130,20 +130,20 @@ protected:
 
 TEST_F(IniFileTest, ReadWriteRoundTripAndFallback) {
     const fs::path file = dir_ / "PeIH.ini";
-    EXPECT_EQ(ini::read_value(file, "s", "k", "dflt"), "dflt");  // no file
-    ASSERT_TRUE(ini::write_value(file, "s", "k", "\" padded \""));
-    ASSERT_TRUE(ini::write_value(file, "t", "j", "2"));
-    EXPECT_EQ(ini::read_value(file, "s", "k", "dflt"), " padded ");
-    EXPECT_EQ(ini::read_value(file, "T", "J", "dflt"), "2");
-    EXPECT_EQ(ini::read_value(file, "s", "missing", "dflt"), "dflt");
-    EXPECT_EQ(files::read_file(file), "[s]\r\nk=\" padded \"\r\n[t]\r\nj=2\r\n");
+    EXPECT_EQ(sys::ini::read_value(file, "s", "k", "dflt"), "dflt");  // no file
+    ASSERT_TRUE(sys::ini::write_value(file, "s", "k", "\" padded \""));
+    ASSERT_TRUE(sys::ini::write_value(file, "t", "j", "2"));
+    EXPECT_EQ(sys::ini::read_value(file, "s", "k", "dflt"), " padded ");
+    EXPECT_EQ(sys::ini::read_value(file, "T", "J", "dflt"), "2");
+    EXPECT_EQ(sys::ini::read_value(file, "s", "missing", "dflt"), "dflt");
+    EXPECT_EQ(sys::files::read_file(file), "[s]\r\nk=\" padded \"\r\n[t]\r\nj=2\r\n");
 }
 
 TEST_F(IniFileTest, UnwritableFolderReportsFailure) {
     const fs::path not_a_folder = dir_ / "plain";
-    ASSERT_TRUE(files::write_file_atomic(not_a_folder, "x"));
-    EXPECT_FALSE(ini::write_value(not_a_folder / "rool.ini", "s", "k", "v"));
-    EXPECT_EQ(ini::read_value(not_a_folder / "rool.ini", "s", "k", "d"), "d");
+    ASSERT_TRUE(sys::files::write_file_atomic(not_a_folder, "x"));
+    EXPECT_FALSE(sys::ini::write_value(not_a_folder / "rool.ini", "s", "k", "v"));
+    EXPECT_EQ(sys::ini::read_value(not_a_folder / "rool.ini", "s", "k", "d"), "d");
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
-namespace xlt::codepage {
+namespace xlt::text {
 namespace {
 
 TEST(CodepageTest, RoundTripsGbkAndUtf8) {
@@ -54,7 +54,7 @@ TEST(CodepageTest, DefaultIgnorableCharactersAreNotDropped) {
         const bool kept = to_utf16(middle, kGbk) == units.substr(1, units.size() - 2);
         missing += middle == "?";
         if ((bytes.size() < 3 || bytes.front() != 'a' || bytes.back() != 'b' ||
-             (middle != "?" && !kept) || gbk::encode(units) != bytes) &&
+             (middle != "?" && !kept) || text::utf16_to_gbk(units) != bytes) &&
             failures.size() < 300) {
             char hex[16];
             std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(c));
@@ -83,4 +83,4 @@ TEST(CodepageTest, WellFormedness) {
 }
 
 }  // namespace
-}  // namespace xlt::codepage
+}  // namespace xlt::text

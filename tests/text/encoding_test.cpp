@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace xlt::codepage {
+namespace xlt::text {
 namespace {
 
 using namespace std::string_literals;
@@ -42,7 +42,7 @@ TEST(EncodingTest, Utf8ToGbk) {
     };
     for (const auto& c : cases) {
         // the general conversions read up to the first NUL, the shortcut all it is given
-        EXPECT_EQ(utf8_to_gbk(text_before_nul(c.utf8)), c.gbk) << c.name;
+        EXPECT_EQ(utf8_to_gbk(text::before_nul(c.utf8)), c.gbk) << c.name;
         EXPECT_EQ(wide_to_multibyte(multibyte_to_wide(c.utf8, 0, false), 936, true), c.gbk)
             << c.name;
     }
@@ -112,4 +112,4 @@ TEST(EncodingTest, WideToMultibyte) {
 }
 
 }  // namespace
-}  // namespace xlt::codepage
+}  // namespace xlt::text

@@ -15,7 +15,7 @@
 
 #include "support/conversion_reference.h"
 
-namespace xlt::convert {
+namespace xlt::text {
 namespace {
 
 namespace icu = icu_reference;
@@ -229,4 +229,4 @@ TEST(GbkConvertTest, AppendingAndLentBuffers) {
 }
 
 }  // namespace
-}  // namespace xlt::convert
+}  // namespace xlt::text

@@ -33,7 +33,7 @@ TEST(TextTest, ReplaceAllIsCharacterAligned) {
         {"x\xD6", "\xD6", "y", "xy"},  // lone lead byte at the end
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(replace_all(c.text, c.from, c.to), c.expected)
+        EXPECT_EQ(text::replace_all(c.text, c.from, c.to), c.expected)
             << "text=" << c.text << " from=" << c.from;
     }
 }
@@ -63,7 +63,7 @@ TEST(TextTest, CharactersAreTheOnesTheDecoderReads) {
     for (const auto& c : cases) {
         std::vector<std::size_t> lengths;
         for (std::size_t pos = 0; pos < c.text.size(); pos += lengths.back()) {
-            lengths.push_back(char_length(c.text, pos));
+            lengths.push_back(text::char_length(c.text, pos));
         }
         EXPECT_EQ(lengths, c.lengths) << "case " << &c - cases.data();
     }
@@ -76,9 +76,9 @@ TEST(TextTest, CharactersAreTheOnesTheDecoderReads) {
                 continue;
             }
             const std::string pair = {static_cast<char>(first), static_cast<char>(second)};
-            const std::u16string units = codepage::to_utf16(pair + "\n", codepage::kGbk);
+            const std::u16string units = text::to_utf16(pair + "\n", text::kGbk);
             const bool one_character = units.find(u'\n') == 1;
-            if (one_character != (char_length(pair, 0) == 2) && wrong.size() < 200) {
+            if (one_character != (text::char_length(pair, 0) == 2) && wrong.size() < 200) {
                 wrong += " " + std::to_string(first) + "," + std::to_string(second);
             }
         }
@@ -106,7 +106,7 @@ TEST(TextTest, SplitCountsEmptyPiecesButNotATrailingOne) {
         {kBackslashTrail + "\\x", "\\", {kBackslashTrail, "x"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(split_text(c.text, c.separator), c.expected) << "text=" << c.text;
+        EXPECT_EQ(text::split_text(c.text, c.separator), c.expected) << "text=" << c.text;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(TextTest, FileBytesEndAtTheFirstNulOrEofMarkThatStartsACharacter) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text_from_file_bytes(c.bytes), c.expected);
+        EXPECT_EQ(text::text_from_file_bytes(c.bytes), c.expected);
     }
 }
 

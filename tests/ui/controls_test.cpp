@@ -142,7 +142,7 @@ TEST_F(ToolkitTest, CancelledPreparationChangesNoBox) {
     const std::string page = repeat(G("第一行\r\n"), 300000);
     const auto look = edit.look();
     for (const int after_ms : {0, 2, 20}) {
-        JobState job;
+        sys::JobState job;
         std::unique_ptr<PreparedText> prepared;
         std::thread worker([&] { prepared = std::make_unique<PreparedText>(page, look, &job); });
         std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
@@ -326,7 +326,7 @@ std::vector<std::vector<std::string>> cells_of(const ReportList& list) {
     std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(list.row_count()));
     for (int r = 0; r < list.row_count(); ++r) {
         for (int c = 0; c < list.column_count(); ++c) {
-            rows[static_cast<std::size_t>(r)].push_back(codepage::gbk_to_utf8(list.cell(r, c)));
+            rows[static_cast<std::size_t>(r)].push_back(text::gbk_to_utf8(list.cell(r, c)));
         }
     }
     return rows;
@@ -642,7 +642,7 @@ TEST_F(ToolkitTest, FileDialogShowsTheFiltersAndReturnsTheChosenFile) {
     std::filesystem::create_directories(folder);
     { std::ofstream(folder / "a.txt") << "x"; }
 
-    file_dialog::Options options;
+    sys::file_dialog::Options options;
     options.owner = dialog_owner_handle(*window_);
     options.title = G("从文本导入");
     options.filters = {{G("文本文件（TXT,HTM,HTML）"), "*.txt;*.htm;*.html"},
@@ -664,7 +664,7 @@ TEST_F(ToolkitTest, FileDialogShowsTheFiltersAndReturnsTheChosenFile) {
         dialog->selectFile(QString::fromStdString((folder / "a.txt").string()));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const file_dialog::Answer choice = show_file_dialog(options);
+    const sys::file_dialog::Answer choice = show_file_dialog(options);
     ASSERT_EQ(choice.paths.size(), 1u);
     EXPECT_EQ(choice.paths[0], (folder / "a.txt").string());
     EXPECT_EQ(choice.selected_filter, 1);
@@ -682,7 +682,7 @@ TEST_F(ToolkitTest, FileDialogShowsTheFiltersAndReturnsTheChosenFile) {
             static_cast<QDialog*>(dialog)->reject();
         }
     });
-    const file_dialog::Answer cancelled = show_file_dialog(options);
+    const sys::file_dialog::Answer cancelled = show_file_dialog(options);
     EXPECT_TRUE(cancelled.paths.empty());
     EXPECT_EQ(cancelled.selected_filter, 0);
     std::filesystem::remove_all(folder);
@@ -695,7 +695,7 @@ TEST_F(ToolkitTest, FileDialogRequestsGoToTheToolkitDialog) {
     { std::ofstream(folder / "b.htm") << "x"; }
     install_file_dialog_handler();
 
-    file_dialog::Options request;
+    sys::file_dialog::Options request;
     request.title = G("从文本导入");
     request.filters = {{G("文本文件（TXT,HTM,HTML）"), "*.txt;*.htm;*.html"},
                        {G("所有文件(*.*)"), "*.*"}};
@@ -718,8 +718,8 @@ TEST_F(ToolkitTest, FileDialogRequestsGoToTheToolkitDialog) {
         dialog->selectFile(QString::fromStdString((folder / "b.htm").string()));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const file_dialog::Answer answer = file_dialog::show(request);
-    file_dialog::set_handler({});
+    const sys::file_dialog::Answer answer = sys::file_dialog::show(request);
+    sys::file_dialog::set_handler({});
     EXPECT_EQ(answer.paths, std::vector<Text>{(folder / "b.htm").string()});
     EXPECT_EQ(answer.selected_filter, 0);
     EXPECT_TRUE(selected_filter.startsWith(QString("文本文件")));

@@ -6,15 +6,15 @@
 
 namespace xlt::regex::direct {
 
-PairTables::PairTables() : units(gbk::pair_units()) {
+PairTables::PairTables() : units(text::gbk_pair_units()) {
     complete = true;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
             if (!is_trail(trail)) {
                 continue;
             }
-            const std::size_t i = gbk::pair_index(static_cast<unsigned char>(lead),
-                                                  static_cast<unsigned char>(trail));
+            const std::size_t i = text::gbk_pair_index(static_cast<unsigned char>(lead),
+                                                       static_cast<unsigned char>(trail));
             if (units[i] == 0) {
                 complete = false;
             } else {
@@ -56,7 +56,7 @@ CharSet::CharSet(const RangeList& set) {
         return;
     }
     high = High::some;
-    pair_bits.assign(gbk::kPairCount / 64, 0);
+    pair_bits.assign(text::kGbkPairCount / 64, 0);
     const auto& by_unit = pair_tables().by_unit;
     std::size_t members = 0;
     for (const syntax::Range& r : high_part) {
@@ -80,8 +80,8 @@ CharSet::CharSet(const RangeList& set) {
     // A lead byte starts a non-member when any of its pairs is not in the set.
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            const std::size_t i = gbk::pair_index(static_cast<unsigned char>(lead),
-                                                  static_cast<unsigned char>(trail));
+            const std::size_t i = text::gbk_pair_index(static_cast<unsigned char>(lead),
+                                                       static_cast<unsigned char>(trail));
             if (is_trail(trail) && !((pair_bits[i / 64] >> (i % 64)) & 1)) {
                 first_of_other.set(lead);
                 break;

@@ -12,7 +12,7 @@
 #include "regex/direct/direct_matcher.h"
 #include "regex/direct/prefilter.h"
 #include "regex/syntax/regexp_translate.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::regex::direct {
 
@@ -69,7 +69,7 @@ struct CharSet {
         if (high != High::some) {
             return high == High::all;
         }
-        const std::size_t i = gbk::pair_index(b, s[p + 1]);
+        const std::size_t i = text::gbk_pair_index(b, s[p + 1]);
         return (pair_bits[i / 64] >> (i % 64)) & 1;
     }
 };

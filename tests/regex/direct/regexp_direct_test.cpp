@@ -19,7 +19,7 @@
 #include "support/printing.h"
 #include "support/random_pattern.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::regex {
 namespace {
@@ -29,10 +29,10 @@ using xlt::test::G;
 using direct::DirectMatcher;
 
 std::u16string u16(std::string_view utf8) {
-    return codepage::to_utf16(utf8, codepage::kUtf8);
+    return text::to_utf16(utf8, text::kUtf8);
 }
 std::string u8(std::u16string_view units) {
-    return codepage::from_utf16(units, codepage::kUtf8);
+    return text::from_utf16(units, text::kUtf8);
 }
 
 using xlt::test::escaped;
@@ -285,7 +285,7 @@ std::string render_direct(const DirectMatcher& direct, std::string_view text, bo
 std::string render_general(const RegExp& re, std::string_view text, bool values = true) {
     bool plain = false;
     const std::vector<std::size_t> starts = character_starts(text, plain);
-    const auto matches = re.execute(gbk::decode(text));
+    const auto matches = re.execute(text::gbk_to_utf16(text));
     if (!matches) {
         return "(no result)";
     }
@@ -295,7 +295,8 @@ std::string render_general(const RegExp& re, std::string_view text, bool values 
     }
     std::string out;
     auto slot = [&](std::size_t start, std::u16string_view value) {
-        render_slot(out, starts[start], starts[start + value.size()], gbk::encode(value), values);
+        render_slot(out, starts[start], starts[start + value.size()], text::utf16_to_gbk(value),
+                    values);
     };
     for (std::size_t i = 0; i < matches->count(); ++i) {
         const RegExpMatch m = matches->item(i);
@@ -361,10 +362,11 @@ TEST(RegExpDirectTest, AgreesWithTheGeneralEngineOnGeneratedCases) {
                         const std::string expected = render_general(re, text);
                         ++compared;
                         if ((!ran || got != expected) && ++failures <= 10) {
-                            ADD_FAILURE() << where << " flags " << describe(flags) << "\n  text "
-                                          << u8(gbk::decode(text)) << " [" << hex(text) << "]"
-                                          << "\n  direct  (ran " << ran << "): " << got
-                                          << "\n  general: " << expected;
+                            ADD_FAILURE()
+                                << where << " flags " << describe(flags) << "\n  text "
+                                << u8(text::gbk_to_utf16(text)) << " [" << hex(text) << "]"
+                                << "\n  direct  (ran " << ran << "): " << got
+                                << "\n  general: " << expected;
                         }
                         // The same run shared with a second thread from the middle.
                         bool shared_ran = false;
@@ -513,7 +515,7 @@ TEST(RegExpDirectTest, PrefilterNeverSkipsAMatchStart) {
     for (const char* pattern : {"<a href=\"([^\"]*)\">([\\S\\s]*?)</a>", "[a-z]=\"\\d", "x\\d\\dy",
                                 "[0-9]\">", "(\\d{4})-[0-1]\\d", "[A-F][a-f]Z"}) {
         for (const bool ignore_case : {false, true}) {
-            cases.push_back({gbk::decode(G(pattern)), ignore_case, G(row)});
+            cases.push_back({text::gbk_to_utf16(G(pattern)), ignore_case, G(row)});
         }
     }
     int failures = 0;
@@ -580,7 +582,7 @@ TEST(RegExpDirectTest, AnchorRangesFindWhatTheGeneralEngineFinds) {
     for (const std::string& pattern : patterns) {
         for (const bool ignore_case : {false, true}) {
             RegExp re;
-            re.set_pattern(gbk::decode(G(pattern)));
+            re.set_pattern(text::gbk_to_utf16(G(pattern)));
             re.set_ignore_case(ignore_case);
             re.set_global(true);
             const DirectMatcher* direct = re.direct_matcher();

@@ -20,7 +20,7 @@ namespace {
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 
 std::string u8(std::u16string_view units) {
-    return codepage::from_utf16(units, codepage::kUtf8);
+    return text::from_utf16(units, text::kUtf8);
 }
 
 // Every match from left to right, each as its groups' offsets; "!" and the error code

@@ -12,16 +12,16 @@
 #include "regex/regexp.h"
 #include "regex/syntax/regexp_translate.h"
 #include "text/codepage.h"
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::regex {
 namespace {
 
 std::u16string u16(const std::string& utf8) {
-    return codepage::to_utf16(utf8, codepage::kUtf8);
+    return text::to_utf16(utf8, text::kUtf8);
 }
 std::string u8(std::u16string_view units) {
-    return codepage::from_utf16(units, codepage::kUtf8);
+    return text::from_utf16(units, text::kUtf8);
 }
 
 // Runs `pattern` over `subject` with `flags` ('i' ignore-case, 'm' multi-line, 'g'
@@ -379,7 +379,7 @@ std::string run_direct(const Case& c, bool& taken) {
     if (!taken) {
         return "";
     }
-    const std::string text = codepage::utf8_to_gbk(c.subject);
+    const std::string text = text::utf8_to_gbk(c.subject);
     std::vector<std::uint32_t> offsets;
     if (!direct->run(text, re.global(), offsets)) {
         return "(did not run)";
@@ -390,8 +390,8 @@ std::string run_direct(const Case& c, bool& taken) {
         for (std::size_t k = 0; k < stride; k += 2) {
             out += k == 0 ? "[" : "|";
             if (offsets[m + k] != direct::DirectMatcher::kUnset) {
-                out += u8(
-                    gbk::decode(text.substr(offsets[m + k], offsets[m + k + 1] - offsets[m + k])));
+                out += u8(text::gbk_to_utf16(
+                    text.substr(offsets[m + k], offsets[m + k + 1] - offsets[m + k])));
             }
         }
         out += "]";

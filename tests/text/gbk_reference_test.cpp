@@ -1,6 +1,6 @@
 // The match engine's GBK codec must give exactly what ICU's converter for code page 936
 // gives, the reference that the table-driven conversions replace.
-#include "text/gbk_units.h"
+#include "text/gbk_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(RegExpGbkUnitsTest, DecodeMatchesTheConverter) {
     std::u16string buffer(100, u'x');
     for (const std::string& bytes : cases) {
         const std::u16string expected = icu_reference::gbk_to_utf16(bytes);
-        EXPECT_EQ(gbk::decode(bytes), expected) << ::testing::PrintToString(bytes);
-        EXPECT_EQ(gbk::decode(bytes, buffer), expected) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(text::gbk_to_utf16(bytes), expected) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(text::gbk_to_utf16(bytes, buffer), expected) << ::testing::PrintToString(bytes);
     }
 }
 
@@ -57,7 +57,7 @@ TEST(RegExpGbkUnitsTest, EncodeMatchesTheConverter) {
         u"\uFFFD\u00E9\u00B7",
     };
     for (const std::u16string& units : cases) {
-        EXPECT_EQ(gbk::encode(units), icu_reference::utf16_to_gbk(units))
+        EXPECT_EQ(text::utf16_to_gbk(units), icu_reference::utf16_to_gbk(units))
             << icu_reference::utf16_to_utf8(units);
     }
 }
