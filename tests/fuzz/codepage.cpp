@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // GBK decoding: the fast decoder and the converter.
     const std::u16string decoded = text::to_utf16(bytes, text::kGbk);
     FUZZ_CHECK(text::gbk_to_utf16(bytes) == decoded,
-               "gbk::decode differs on '" + shown(bytes) + "'");
+               "text::gbk_to_utf16 differs on '" + shown(bytes) + "'");
     FUZZ_CHECK(text::is_well_formed(bytes, text::kGbk) == well_formed_by_characters(bytes),
                "well-formedness of '" + shown(bytes) + "' differs from the character cut");
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string encoded = text::from_utf16(units, text::kGbk);
     FUZZ_CHECK(text::utf16_to_gbk(units) == encoded,
-               "gbk::encode differs on '" + shown(bytes) + "'");
+               "text::utf16_to_gbk differs on '" + shown(bytes) + "'");
 
     // UTF-8 pages to GBK, character by character against ICU.
     const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));

@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string where = "pattern '" + shown(pattern_bytes) + "' text '" + shown(text) +
                               "' flags " + std::to_string(flags & 7) + " option " +
                               std::to_string(option);
-    for (const gbk::VectorLevel level :
-         {gbk::VectorLevel::baseline, gbk::VectorLevel::avx2, gbk::VectorLevel::avx512}) {
+    for (const direct::VectorLevel level :
+         {direct::VectorLevel::baseline, direct::VectorLevel::avx2, direct::VectorLevel::avx512}) {
         const auto at_level = direct->at_level(level, option);
         if (at_level == nullptr) {
             continue;  // not on this processor
