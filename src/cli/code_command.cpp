@@ -75,13 +75,7 @@ std::string expression_bytes(const TextOrFile& pattern, std::istream& standard_i
     if (pattern.text) {
         return *pattern.text;
     }
-    std::string bytes = read_input(*pattern.file, standard_input);
-    if (bytes.ends_with("\r\n")) {
-        bytes.resize(bytes.size() - 2);
-    } else if (bytes.ends_with('\n')) {
-        bytes.pop_back();
-    }
-    return bytes;
+    return without_last_line_break(read_input(*pattern.file, standard_input));
 }
 
 // The expression as a Text, refused when it is not a text in its encoding.

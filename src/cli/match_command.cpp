@@ -151,7 +151,7 @@ int run_match(const Args& args, Streams& io) {
     return command.run(args, io, [&] {
         check_one_standard_input(
             {{"--pattern-file", &request.pattern.file}, {"--source-file", &request.source_file}});
-        const Text pattern = input_text(request.pattern, request.codepage, io.in);
+        const Text pattern = expression_input(request.pattern, request.codepage, io.in);
         const Text source =
             input_text({std::nullopt, request.source_file}, request.codepage, io.in);
         match::RegexObject re;

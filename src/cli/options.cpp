@@ -213,6 +213,24 @@ Text input_text(const TextOrFile& given, int codepage, std::istream& standard_in
                                   : Text(text::before_nul(text::utf8_to_gbk(bytes)));
 }
 
+std::string without_last_line_break(std::string bytes) {
+    if (bytes.ends_with("\r\n")) {
+        bytes.resize(bytes.size() - 2);
+    } else if (bytes.ends_with('\n')) {
+        bytes.pop_back();
+    }
+    return bytes;
+}
+
+Text expression_input(const TextOrFile& given, int codepage, std::istream& standard_input) {
+    if (given.text) {
+        return input_text(given, codepage, standard_input);
+    }
+    const std::string bytes = without_last_line_break(read_input(*given.file, standard_input));
+    return codepage == text::kGbk ? text::text_from_file_bytes(bytes)
+                                  : Text(text::before_nul(text::utf8_to_gbk(bytes)));
+}
+
 void check_one_standard_input(
     std::initializer_list<std::pair<const char*, const std::optional<std::string>*>> files) {
     std::vector<std::string> from_input;

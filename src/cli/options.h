@@ -82,6 +82,13 @@ void declare_run_options(Command& command, RunOptions& options,
 // mark). Inline text is UTF-8; a file is read in `codepage`.
 Text input_text(const TextOrFile& given, int codepage, std::istream& standard_input);
 
+// An expression given as a file ends at the file's last line break, which is not part of
+// it: `generate` prints one after the expression, and an editor adds one on saving.
+std::string without_last_line_break(std::string bytes);
+
+// The expression as input_text reads a text, less a file's last line break.
+Text expression_input(const TextOrFile& given, int codepage, std::istream& standard_input);
+
 // All bytes of `path`, or of standard input for "-". Throws UsageError when it cannot be
 // read (a folder included).
 std::string read_input(const std::string& path, std::istream& standard_input);

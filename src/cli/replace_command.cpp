@@ -69,7 +69,7 @@ int run_replace(const Args& args, Streams& io) {
         check_one_standard_input({{"--pattern-file", &request.pattern.file},
                                   {"--replacement-file", &request.replacement.file},
                                   {"--source-file", &request.source_file}});
-        const Text pattern = input_text(request.pattern, request.codepage, io.in);
+        const Text pattern = expression_input(request.pattern, request.codepage, io.in);
         const Text replacement = input_text(request.replacement, request.codepage, io.in);
         const Text source =
             input_text({std::nullopt, request.source_file}, request.codepage, io.in);

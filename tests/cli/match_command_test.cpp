@@ -139,6 +139,29 @@ TEST_F(MatchCommandTest, ReadsThePatternFromAFile) {
         "\n");
 }
 
+// What `generate` prints ends with a line break, and so does a file an editor saved: the
+// last one is not part of the expression, so `generate | match --pattern-file -` works.
+TEST_F(MatchCommandTest, APatternFilesLastLineBreakIsNotPartOfIt) {
+    struct LineBreakCase {
+        std::string pattern_file;
+        std::string expected_count;
+    };
+    const std::vector<LineBreakCase> cases = {
+        {"ab", "\"count\": 2"},
+        {"ab\n", "\"count\": 2"},
+        {"ab\r\n", "\"count\": 2"},
+        {"ab\n\n", "\"count\": 1"},  // only the last one goes: "ab\n" is left
+    };
+    const std::string source = file("s.txt", "ab\nab");
+    for (const LineBreakCase& c : cases) {
+        const Result r =
+            run({"--pattern-file", file("p.txt", c.pattern_file), "--source-file", source});
+        EXPECT_EQ(r.status, 0) << ::testing::PrintToString(c.pattern_file) << r.err;
+        EXPECT_NE(r.out.find(c.expected_count), std::string::npos)
+            << ::testing::PrintToString(c.pattern_file) << r.out;
+    }
+}
+
 TEST_F(MatchCommandTest, UsageAndFileErrorsGiveStatusTwo) {
     const std::string source = file("s.txt", "a");
     const std::vector<Args> cases = {

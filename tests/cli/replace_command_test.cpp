@@ -76,6 +76,12 @@ TEST_F(ReplaceCommandTest, FilesAndEncodings) {
                           source, "--encoding", "gbk"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(text::gbk_to_utf8(r.out), "价格：<12> 元");
+
+    // The pattern file's last line break is not part of the expression.
+    const Result from_file = run({"--pattern-file", file("p.txt", "\\d+\r\n"), "--replacement", "#",
+                                  "--source-file", source, "--encoding", "gbk"});
+    EXPECT_EQ(from_file.status, 0) << from_file.err;
+    EXPECT_EQ(text::gbk_to_utf8(from_file.out), "价格：# 元");
 }
 
 TEST_F(ReplaceCommandTest, InvalidExpressionAndUsageErrors) {
