@@ -1,5 +1,6 @@
 #include "regex/regex_budget.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace xlt::regex {
@@ -39,6 +40,15 @@ const std::string& run_error_message(RunError error) {
             return limit;
     }
     return none;
+}
+
+RunBudget RunBudget::seconds(double limit) {
+    if (!(limit > 0)) {
+        return RunBudget();
+    }
+    const auto given =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+    return RunBudget(std::max<Clock::duration>(given, std::chrono::milliseconds(1)));
 }
 
 RunBudget::Clock::time_point RunBudget::coarse_now() {

@@ -38,11 +38,9 @@ public:
     explicit RunBudget(Clock::duration limit)
         : deadline_(limit > Clock::duration::zero() ? Clock::now() + limit
                                                     : Clock::time_point::max()) {}
-    // From seconds as a user gives them (0 for none).
-    static RunBudget seconds(double limit) {
-        return RunBudget(
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit)));
-    }
+    // From seconds as a user gives them: 0 (or less) for none; any positive limit is at
+    // least a millisecond, so that a tiny one never rounds down to none.
+    static RunBudget seconds(double limit);
 
     // Not copied: a copy would not hear of a cancel of the original.
     RunBudget(const RunBudget&) = delete;

@@ -98,6 +98,31 @@ TEST(RunBudgetTest, HostileCasesFailWithinTheDeadline) {
     }
 }
 
+// Seconds as a user gives them (--timeout): only 0 means no limit. A tiny positive limit
+// once truncated to zero nanoseconds and so ran without any.
+TEST(RunBudgetTest, OnlyZeroSecondsMeansNoLimit) {
+    struct Case {
+        double seconds;
+        bool limited;
+    };
+    const std::vector<Case> cases = {
+        {0, false}, {-1, false}, {1e-10, true}, {1e-4, true}, {0.5, true}, {1e6, true},
+    };
+    for (const Case& c : cases) {
+        const auto before = regex::RunBudget::Clock::now();
+        const regex::RunBudget budget = regex::RunBudget::seconds(c.seconds);
+        EXPECT_EQ(budget.has_deadline(), c.limited) << c.seconds;
+        if (c.limited) {
+            EXPECT_GE(budget.deadline() - before, std::chrono::milliseconds(1)) << c.seconds;
+        }
+    }
+    // A limit that small is spent at once.
+    const regex::RunBudget tiny = regex::RunBudget::seconds(1e-10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(tiny.spent());
+    EXPECT_EQ(tiny.stop_reason(), regex::RunError::timeout);
+}
+
 // The case of the report: with every unit spelt as a class the engine rules the page
 // out at once, where a dot-all dot took half a minute.
 TEST(RunBudgetTest, NestedGapsOverAShortPageEndWithoutMatch) {
