@@ -122,6 +122,14 @@ step() {
 qt() {
     local dir
     dir=$(fetch qt6-base "$QT_DEB_VERSION")
+    # Our fixes to Qt's source, each applied once: the Windows platform plugin reaches for
+    # OpenGL's dynamic loading even when OpenGL is configured out.
+    local fix
+    for fix in "$here"/patches/qt6-base-*.patch; do
+        if patch -d "$dir" -p1 -N -s --dry-run <"$fix" >/dev/null 2>&1; then
+            patch -d "$dir" -p1 -N -s <"$fix"
+        fi
+    done
     # Only what the window uses: Core, Gui, Widgets, the Windows platform plugin and its
     # styles, and Test for the GUI tests. The tablet support needs Wintab's header, which
     # Debian's source leaves out.
