@@ -75,11 +75,10 @@ int run_replace(const Args& args, Streams& io) {
             input_text({std::nullopt, request.source_file}, request.codepage, io.in);
 
         const regex::RunBudget budget = regex::RunBudget::seconds(request.timeout_seconds);
-        match::RegexObject re;
-        re.create(pattern, source, request.case_sensitive, request.multiline, !request.no_global,
-                  request.quotes, budget);
         regex::RunError why = regex::RunError::none;
-        const std::optional<Text> replaced = re.replace(replacement, budget, &why);
+        const std::optional<Text> replaced =
+            match::replace_all(pattern, source, replacement, request.case_sensitive,
+                               request.multiline, !request.no_global, request.quotes, budget, &why);
         if (!replaced) {
             io.err << "xilitong-cli replace: " << failure_message(why, pattern, request) << '\n';
             return 1;

@@ -110,6 +110,31 @@ std::optional<Text> RegexObject::replace(const Text& replacement, const regex::R
     return to_text(*result);
 }
 
+std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
+                                const Text& replacement, bool case_sensitive, bool multiline,
+                                bool global_search, bool quote_substitution,
+                                const regex::RunBudget& budget, regex::RunError* why) {
+    RegExp component;
+    component.set_ignore_case(!case_sensitive);
+    component.set_multiline(multiline);
+    component.set_global(global_search);
+    component.set_pattern(pattern_as_read(pattern_text, quote_substitution));
+    if (!component.is_valid()) {
+        if (why) {
+            *why = regex::RunError::syntax;
+        }
+        return std::nullopt;
+    }
+    // The same subject a create would match: the source up to its first NUL.
+    const auto result =
+        component.replace(text::gbk_to_utf16(text::before_nul(source)),
+                          text::gbk_to_utf16(text::before_nul(replacement)), budget, why);
+    if (!result) {
+        return std::nullopt;
+    }
+    return to_text(*result);
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
     std::int32_t match_index) const {
     if (match_index < 1 || match_index > count_) {

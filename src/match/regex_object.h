@@ -136,4 +136,12 @@ private:
     Text general_sub_match_text(std::int32_t match_index, std::int32_t sub_index) const;
 };
 
+// Every match of `pattern_text` in `source` replaced, in one run that keeps no matches:
+// what a script that only replaces needs (create and then replace would run the pattern
+// twice). The options, the result and `why` are as for create and replace.
+std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
+                                const Text& replacement, bool case_sensitive, bool multiline,
+                                bool global_search, bool quote_substitution,
+                                const regex::RunBudget& budget, regex::RunError* why = nullptr);
+
 }  // namespace xlt::match
