@@ -69,10 +69,10 @@ int run_replace(const Args& args, Streams& io) {
         check_one_standard_input({{"--pattern-file", &request.pattern.file},
                                   {"--replacement-file", &request.replacement.file},
                                   {"--source-file", &request.source_file}});
-        const Text pattern = expression_input(request.pattern, request.codepage, io.in);
-        const Text replacement = input_text(request.replacement, request.codepage, io.in);
-        const Text source =
-            input_text({std::nullopt, request.source_file}, request.codepage, io.in);
+        const Inputs in{"replace", request.codepage, io};
+        const Text pattern = expression_input(request.pattern, in);
+        const Text replacement = input_text(request.replacement, in);
+        const Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
 
         const regex::RunBudget budget = regex::RunBudget::seconds(request.timeout_seconds);
         regex::RunError why = regex::RunError::none;
