@@ -90,12 +90,13 @@ void SourceLoader::load_from_file() {
     // second there.
     struct Loaded {
         std::optional<Text> text;
+        std::optional<std::uint64_t> nul_at;  // where the text ended at a NUL byte
         std::unique_ptr<ui::PreparedText> prepared;
     };
     auto loaded = std::make_shared<Loaded>();
     start_load(
         [path = *path, loaded, look = box_.look()](sys::JobState& job) {
-            loaded->text = source::read_source_file(path, &job);
+            loaded->text = source::read_source_file(path, &job, &loaded->nul_at);
             if (loaded->text && !job.cancelled()) {
                 loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text, look, &job);
             }
@@ -106,7 +107,10 @@ void SourceLoader::load_from_file() {
                 status_.set_part_text(kMessagePart, source::file_cancelled_text());
             } else if (loaded->text && loaded->prepared) {
                 box_.set_text(std::move(*loaded->prepared));
-                status_.set_part_text(kMessagePart, source::file_loaded_text(*loaded->text));
+                status_.set_part_text(kMessagePart, loaded->nul_at
+                                                        ? source::file_loaded_before_nul_text(
+                                                              *loaded->text, *loaded->nul_at)
+                                                        : source::file_loaded_text(*loaded->text));
             } else {
                 status_.set_part_text(kMessagePart, source::read_file_failed_text());
             }
@@ -181,8 +185,12 @@ void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> 
                 return;
             }
             box_.set_text(std::move(*prepared->document));
-            status_.set_part_text(kMessagePart,
-                                  source::page_loaded_text(prepared->text, page->status));
+            const std::size_t nul = page->body.find('\0');
+            status_.set_part_text(
+                kMessagePart,
+                nul != ByteString::npos
+                    ? source::page_loaded_before_nul_text(prepared->text, page->status, nul)
+                    : source::page_loaded_text(prepared->text, page->status));
         });
 }
 

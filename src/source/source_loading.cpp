@@ -166,6 +166,15 @@ Text page_loaded_text(const Text& text, long http_status) {
                   " 个字符");
 }
 
+Text file_loaded_before_nul_text(const Text& text, std::uint64_t nul_at) {
+    return file_loaded_text(text) +
+           to_gbk("（第 " + std::to_string(nul_at + 1) + " 字节是 NUL，其后的内容未读入）");
+}
+Text page_loaded_before_nul_text(const Text& text, long http_status, std::uint64_t nul_at) {
+    return page_loaded_text(text, http_status) +
+           to_gbk("（第 " + std::to_string(nul_at + 1) + " 字节是 NUL，其后的内容未读入）");
+}
+
 const Text& read_file_failed_text() {
     static const Text t = to_gbk("读取文件失败");
     return t;
@@ -233,7 +242,8 @@ Text file_text(std::string_view bytes) {
     return text::text_from_file_bytes(bytes);
 }
 
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job) {
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job,
+                                     std::optional<std::uint64_t>* nul_at) {
     const std::string name = text::gbk_to_utf8(path);
     if (name.empty()) {
         return std::nullopt;
@@ -249,6 +259,10 @@ std::optional<Text> read_source_file(const Text& path, sys::JobState* job) {
         try {
             if (const std::optional<ByteString> bytes = read_all(fd, info.st_size, job)) {
                 text = file_text(*bytes);
+                if (const std::size_t nul = bytes->find('\0');
+                    nul_at != nullptr && nul != ByteString::npos) {
+                    *nul_at = nul;
+                }
             }
         } catch (const std::bad_alloc&) {
             text.reset();  // too large to hold: a failure, not a crash

@@ -38,6 +38,12 @@ Text reading_page_text(std::uint64_t bytes_read);
 // an error page is not taken for the page asked for.
 Text file_loaded_text(const Text& text);
 Text page_loaded_text(const Text& text, long http_status);
+// The same for a file or page whose text ended at a NUL byte, with the place of that byte
+// (from 0; shown counted from 1) and that the rest was not read in: "读取文件成功：12 个字符
+// （第 13 字节是 NUL，其后的内容未读入）". A NUL ends a text; silence would let the
+// user take part of a file for the whole.
+Text file_loaded_before_nul_text(const Text& text, std::uint64_t nul_at);
+Text page_loaded_before_nul_text(const Text& text, long http_status, std::uint64_t nul_at);
 
 // Sets up the program's file dialog for source files: the text-file filter selected,
 // starting in `desktop_folder` (a "/" is appended when it lacks one), one file at a time.
@@ -59,7 +65,9 @@ Text file_text(std::string_view bytes);
 // and closed before returning. Nothing when it is not a regular file or cannot be opened
 // or read, or when `job` asked to cancel; an empty file gives the empty text. With a
 // `job`, the bytes read so far are counted on it.
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr);
+// When `nul_at` is given it receives the place of the file's first NUL byte, if any.
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr,
+                                     std::optional<std::uint64_t>* nul_at = nullptr);
 
 enum class PageEncoding { Utf8, Gbk };
 

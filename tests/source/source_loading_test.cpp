@@ -41,6 +41,11 @@ TEST(SourceLoadingTest, LoadMessages) {
     EXPECT_EQ(page_loaded_text("abc", 200), G("读取网页成功：3 个字符"));
     EXPECT_EQ(page_loaded_text("abc", 404), G("读取网页成功（HTTP 404）：3 个字符"));
     EXPECT_EQ(page_loaded_text("", 500), G("读取网页成功（HTTP 500）：0 个字符"));
+    // A text that a NUL byte ended says so, and where.
+    EXPECT_EQ(file_loaded_before_nul_text(G("前面123"), 9),
+              G("读取文件成功：5 个字符（第 10 字节是 NUL，其后的内容未读入）"));
+    EXPECT_EQ(page_loaded_before_nul_text("abc", 404, 3),
+              G("读取网页成功（HTTP 404）：3 个字符（第 4 字节是 NUL，其后的内容未读入）"));
     EXPECT_EQ(file_cancelled_text(), G("已取消读取文件"));
     EXPECT_EQ(page_cancelled_text(), G("已取消读取网页"));
 }
@@ -123,6 +128,7 @@ public:
 struct FileCase {
     std::string name, bytes;
     std::optional<Text> text;
+    std::optional<std::uint64_t> nul_at = std::nullopt;  // what the window is told
 };
 
 TEST(SourceLoadingTest, ReadsFilesAsGbkText) {
@@ -133,12 +139,17 @@ TEST(SourceLoadingTest, ReadsFilesAsGbkText) {
          "abc\x1A"
          "def",
          "abc"},
-        {"nul.txt", "abc\0def"s, "abc"},
+        {"nul.txt", "abc\0def"s, "abc", 3},
+        {"utf8-nul.txt", "\xE4\xB8\xAD\0\xE6\x96\x87"s, G("中"), 3},
+        {"eof-mark-then-nul.txt", "ab\x1A\0"s, "ab", 3},
         {"empty.txt", "", ""},  // read, and empty
     };
     for (const auto& c : cases) {
         const fs::path p = dir.write(c.name, c.bytes);
         EXPECT_EQ(read_source_file(p.string()), c.text) << c.name;
+        std::optional<std::uint64_t> nul_at;
+        EXPECT_EQ(read_source_file(p.string(), nullptr, &nul_at), c.text) << c.name;
+        EXPECT_EQ(nul_at, c.nul_at) << c.name;
     }
 }
 
