@@ -225,17 +225,8 @@ std::string hex_byte(unsigned char b) {
     return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
 }
 
-// Where the first byte lies that starts no character of the code page, or npos.
-std::size_t first_malformed(std::string_view bytes, int codepage) {
-    if (codepage == text::kUtf8) {
-        // A malformed stretch is a U+FFFD that the bytes do not spell.
-        for (const text::NotInGbk& c : text::chars_not_in_gbk(bytes)) {
-            if (c.code_point == 0xFFFD && bytes.substr(c.offset, 3) != "\xEF\xBF\xBD") {
-                return c.offset;
-            }
-        }
-        return std::string_view::npos;
-    }
+// Where the first byte lies that starts no character of GBK, or npos.
+std::size_t first_malformed_gbk(std::string_view bytes) {
     const char16_t* pairs = text::gbk_pair_units();
     for (std::size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -251,6 +242,18 @@ std::size_t first_malformed(std::string_view bytes, int codepage) {
     return std::string_view::npos;
 }
 
+// Where the first malformed stretch of `utf8` lies, given what GBK lacks in it (a
+// malformed stretch is a U+FFFD there that the bytes do not spell), or npos.
+std::size_t first_malformed_utf8(std::string_view utf8,
+                                 const std::vector<text::NotInGbk>& missing) {
+    for (const text::NotInGbk& c : missing) {
+        if (c.code_point == 0xFFFD && utf8.substr(c.offset, 3) != "\xEF\xBF\xBD") {
+            return c.offset;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // A character as it was given, and its code point: "'¥' (U+00A5, character 0)".
 std::string describe(std::string_view utf8, const text::NotInGbk& c) {
     char code[16];
@@ -259,10 +262,9 @@ std::string describe(std::string_view utf8, const text::NotInGbk& c) {
            std::to_string(c.character) + ")";
 }
 
-}  // namespace
-
-void warn_not_in_gbk(std::string_view utf8, const std::string& what, const Inputs& in) {
-    const std::vector<text::NotInGbk> missing = text::chars_not_in_gbk(utf8);
+// One line on standard error for the characters of `utf8` that become "?" in GBK.
+void warn_not_in_gbk(std::string_view utf8, const std::vector<text::NotInGbk>& missing,
+                     const std::string& what, const Inputs& in) {
     if (missing.empty()) {
         return;
     }
@@ -281,6 +283,8 @@ void warn_not_in_gbk(std::string_view utf8, const std::string& what, const Input
     in.io.err << line << '\n';
 }
 
+}  // namespace
+
 Text decode_text(std::string bytes, int codepage, const std::string& what, const Inputs& in,
                  bool is_file, std::vector<NotInGbkChar>* not_in_gbk) {
     const bool utf8 = codepage != text::kGbk;
@@ -291,16 +295,20 @@ Text decode_text(std::string bytes, int codepage, const std::string& what, const
         throw UsageError{what + " holds a NUL byte (byte " + std::to_string(nul) +
                          "), which a text cannot hold"};
     }
-    if (const std::size_t bad = first_malformed(bytes, codepage); bad != std::string::npos) {
+    const std::vector<text::NotInGbk> missing =
+        utf8 ? text::chars_not_in_gbk(bytes) : std::vector<text::NotInGbk>();
+    if (const std::size_t bad =
+            utf8 ? first_malformed_utf8(bytes, missing) : first_malformed_gbk(bytes);
+        bad != std::string::npos) {
         throw UsageError{
             what + " is not valid " + (utf8 ? "UTF-8" : "GBK") + ": byte " + std::to_string(bad) +
             " (" + hex_byte(static_cast<unsigned char>(bytes[bad])) + ") starts no character" +
             (utf8 && is_file ? "; for a GBK file give --encoding gbk" : "")};
     }
     if (utf8) {
-        warn_not_in_gbk(bytes, what, in);
+        warn_not_in_gbk(bytes, missing, what, in);
         if (not_in_gbk != nullptr) {
-            for (const text::NotInGbk& c : text::chars_not_in_gbk(bytes)) {
+            for (const text::NotInGbk& c : missing) {
                 not_in_gbk->push_back(
                     {c.character, bytes.substr(c.offset, c.length), c.code_point});
             }

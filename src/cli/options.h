@@ -94,18 +94,15 @@ struct NotInGbkChar {
     char32_t code_point;
 };
 
-// `bytes` (of a file when `is_file`, else an argument) as a Text. Refused (UsageError naming
-// `what`) when they are not well formed in `codepage` or hold a NUL byte, which a Text cannot hold:
-// nothing is dropped unsaid. A UTF-8 byte-order mark is dropped, and in GBK an end-of-file mark
-// (0x1A) with nothing but more of them after it, as the window reads a file. The characters that
-// GBK lacks become "?", each named on standard error (warn_not_in_gbk). Those characters go to
-// `not_in_gbk` too, when given.
+// `bytes` (of a file when `is_file`, else an argument) as a Text. Refused (UsageError
+// naming `what`) when they are not well formed in `codepage` or hold a NUL byte, which a
+// Text cannot hold: nothing is dropped unsaid. A UTF-8 byte-order mark is dropped, and in
+// GBK an end-of-file mark (0x1A) with nothing but more of them after it, as the window
+// reads a file. The characters that GBK lacks become "?", named on standard error
+// ("xilitong-cli COMMAND: WHAT: '¥' (U+00A5, character 0) is not in GBK and becomes ?")
+// and added to `not_in_gbk` when it is given.
 Text decode_text(std::string bytes, int codepage, const std::string& what, const Inputs& in,
                  bool is_file, std::vector<NotInGbkChar>* not_in_gbk = nullptr);
-
-// Names on standard error the characters of `utf8` that become "?" in GBK: "xilitong-cli
-// COMMAND: WHAT: '¥' (U+00A5, character 0) is not in GBK and becomes ?".
-void warn_not_in_gbk(std::string_view utf8, const std::string& what, const Inputs& in);
 
 // A text given inline (UTF-8) or read from a file in the inputs' code page, decoded as
 // decode_text does.

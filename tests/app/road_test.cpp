@@ -316,6 +316,8 @@ TEST_F(RoadTest, LoadFromFile) {
                     "ab\x1A"
                     "cd"),
          "ab", "读取文件成功：2 个字符"},
+        {"a NUL ends it, and the status says so", write_file("nul.txt", std::string("ab\0cd", 5)),
+         "ab", "读取文件成功：2 个字符（第 3 字节是 NUL，其后的内容未读入）"},
         {"UTF-8 file converted", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"), G("中文"),
          "读取文件成功：2 个字符"},
         {"UTF-8 with BOM",
@@ -371,7 +373,9 @@ TEST_F(RoadTest, LoadFromUrl) {
          "读取网页成功：10 个字符"},
         {"GBK page as GBK", server.url("/gbk"), ui::Answer::no, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
-        {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab", "读取网页成功：2 个字符"},
+        // The box ends at the NUL, and the status says so.
+        {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab",
+         "读取网页成功：2 个字符（第 3 字节是 NUL，其后的内容未读入）"},
         {"redirect", server.url("/moved"), ui::Answer::yes, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
         {"error page kept, its status told", server.url("/missing"), ui::Answer::no, "not here",
