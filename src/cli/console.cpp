@@ -34,6 +34,12 @@ std::string to_utf8(const wchar_t* wide) {
     return out;
 }
 
+// A standard handle the program was started without (closed by the caller).
+bool is_missing(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
 bool is_console(DWORD which) {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(which), &mode) != 0;
@@ -56,6 +62,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 }
 
 ConsoleSetup::ConsoleSetup() {
+    input_closed_ = is_missing(STD_INPUT_HANDLE);
+    output_closed_ = is_missing(STD_OUTPUT_HANDLE);
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

@@ -20,7 +20,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // the JSON and the messages reads right in cmd.exe. Elsewhere: standard input or output
 // closed when the program starts is opened on the null device the wrong way round (input
 // for writing, output for reading), so that no file the program opens takes its number
-// and every read or write of it fails; input_closed() and output_closed() then say so.
+// and every read or write of it fails. Everywhere, input_closed() and output_closed() say
+// which was closed.
 class ConsoleSetup {
 public:
     ConsoleSetup();
