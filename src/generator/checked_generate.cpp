@@ -156,7 +156,9 @@ CheckedGeneration Generation::run() {
         }
         result.steps.push_back(step);
     };
+    regex::RunError sample_error = regex::RunError::none;  // of the result's sample check
     auto finish = [&](const Text& expression, const Verdict& v, bool tightened) {
+        sample_error = v.sample_error;
         result.expression = expression;
         result.tightened = tightened;
         result.sample = v.a;
@@ -267,9 +269,16 @@ CheckedGeneration Generation::run() {
         result.status = text::utf8_to_gbk("生成失败：表达式无法使用（") + broken->message +
                         text::utf8_to_gbk("）");
     } else if (!result.sample.passed) {
-        result.status = text::utf8_to_gbk(budget_.stop_reason() == regex::RunError::timeout
-                                              ? "生成失败：检查超时，表达式未能在样本上验证"
-                                              : "生成失败：表达式在样本上取不到待取文本");
+        if (sample_error == regex::RunError::timeout ||
+            budget_.stop_reason() == regex::RunError::timeout) {
+            result.status = text::utf8_to_gbk("生成失败：检查超时，表达式未能在样本上验证");
+        } else if (sample_error == regex::RunError::limit) {
+            result.status = text::utf8_to_gbk("生成失败：表达式在样本上运行失败（") +
+                            text::utf8_to_gbk(regex::run_error_message(sample_error)) +
+                            text::utf8_to_gbk("）");
+        } else {
+            result.status = text::utf8_to_gbk("生成失败：表达式在样本上取不到待取文本");
+        }
     } else if (result.checks_timed_out) {
         result.status = text::utf8_to_gbk("已生成，但检查超时：表达式未在源文本上验证完");
     } else if (result.records.ran && result.records.passed) {
