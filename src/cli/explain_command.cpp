@@ -19,7 +19,7 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit status: 0 explained, 1 the expression is not valid (the reason on standard\n"
-    "error), 2 a usage error.\n";
+    "error), 2 a usage error or an expression that is not valid UTF-8.\n";
 
 }  // namespace
 

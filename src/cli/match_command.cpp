@@ -30,7 +30,9 @@ constexpr const char* kFooter =
     "GBK: characters of the expression that GBK lacks become \"?\"; they are listed as\n"
     "\"not_in_gbk\": [{\"character\": N, \"text\": ..., \"code_point\": \"U+...\"}] after \"ok\"\n"
     "(or \"error\") and named on standard error, as those of the source are.\n"
-    "Exit status: 0 the run succeeded, 1 it failed, 2 a usage or file error.\n";
+    "A text that is not valid in its encoding or holds a NUL byte is refused.\n"
+    "Exit status: 0 the run succeeded, 1 it failed or the output could not be written, 2 a\n"
+    "usage, file or input error.\n";
 
 struct MatchRequest : RunOptions {
     TextOrFile pattern;

@@ -22,9 +22,11 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "In the replacement $1 to $99 stand for a sub-match, $& for the match, $` and $' for\n"
     "the text before and after it, $$ for a dollar sign; any other dollar is itself.\n"
-    "Files and output are UTF-8 unless --encoding gbk; TEXT is UTF-8.\n"
-    "Exit status: 0 replaced, 1 the expression is not valid or its run failed, 2 a usage\n"
-    "or file error.\n";
+    "Files and output are UTF-8 unless --encoding gbk; TEXT is UTF-8. A text that is not\n"
+    "valid in its encoding or holds a NUL byte is refused; a character that GBK lacks\n"
+    "becomes \"?\" and is named on standard error.\n"
+    "Exit status: 0 replaced, 1 the expression is not valid or its run failed or the output\n"
+    "could not be written, 2 a usage, file or input error.\n";
 
 struct ReplaceRequest : RunOptions {
     TextOrFile pattern;
