@@ -90,13 +90,13 @@ void SourceLoader::load_from_file() {
     // second there.
     struct Loaded {
         std::optional<Text> text;
-        std::optional<std::uint64_t> nul_at;  // where the text ended at a NUL byte
+        source::FileTextNotes notes;  // a NUL that ended the text, bytes that became "?"
         std::unique_ptr<ui::PreparedText> prepared;
     };
     auto loaded = std::make_shared<Loaded>();
     start_load(
         [path = *path, loaded, look = box_.look()](sys::JobState& job) {
-            loaded->text = source::read_source_file(path, &job, &loaded->nul_at);
+            loaded->text = source::read_source_file(path, &job, &loaded->notes);
             if (loaded->text && !job.cancelled()) {
                 loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text, look, &job);
             }
@@ -107,10 +107,8 @@ void SourceLoader::load_from_file() {
                 status_.set_part_text(kMessagePart, source::file_cancelled_text());
             } else if (loaded->text && loaded->prepared) {
                 box_.set_text(std::move(*loaded->prepared));
-                status_.set_part_text(kMessagePart, loaded->nul_at
-                                                        ? source::file_loaded_before_nul_text(
-                                                              *loaded->text, *loaded->nul_at)
-                                                        : source::file_loaded_text(*loaded->text));
+                status_.set_part_text(kMessagePart,
+                                      source::file_loaded_text(*loaded->text, loaded->notes));
             } else {
                 status_.set_part_text(kMessagePart, source::read_file_failed_text());
             }

@@ -166,9 +166,25 @@ Text page_loaded_text(const Text& text, long http_status) {
                   " 个字符");
 }
 
-Text file_loaded_before_nul_text(const Text& text, std::uint64_t nul_at) {
-    return file_loaded_text(text) +
-           to_gbk("（第 " + std::to_string(nul_at + 1) + " 字节是 NUL，其后的内容未读入）");
+namespace {
+
+std::string before_nul_note(std::uint64_t nul_at) {
+    return "（第 " + std::to_string(nul_at + 1) + " 字节是 NUL，其后的内容未读入）";
+}
+
+}  // namespace
+
+Text file_loaded_text(const Text& text, const FileTextNotes& notes) {
+    Text out = notes.bad_utf8 == 0
+                   ? file_loaded_text(text)
+                   : to_gbk("已按 UTF-8 读入文件：" + std::to_string(character_count(text)) +
+                            " 个字符，其中 " + std::to_string(notes.bad_utf8) +
+                            " 处不是有效的 UTF-8，已变为 ?（第一处在第 " +
+                            std::to_string(notes.first_bad_utf8 + 1) + " 字节）");
+    if (notes.nul_at) {
+        out += to_gbk(before_nul_note(*notes.nul_at));
+    }
+    return out;
 }
 Text page_loaded_before_nul_text(const Text& text, long http_status, std::uint64_t nul_at) {
     return page_loaded_text(text, http_status) +
@@ -225,25 +241,57 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
     return names;
 }
 
-Text file_text(std::string_view bytes) {
+Text file_text(std::string_view bytes, FileTextNotes* notes) {
+    FileTextNotes local;
+    FileTextNotes& noted = notes != nullptr ? *notes : local;
+    noted = {};
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        noted.nul_at = nul;
+    }
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     const bool bom = bytes.starts_with(kBom);
-    if (bom) {
-        bytes.remove_prefix(kBom.size());
-    }
+    const std::size_t start = bom ? kBom.size() : 0;
     // NUL and 0x1A are ASCII in UTF-8 and never part of a longer sequence.
     const std::string_view utf8 =
-        bytes.substr(0, bytes.find_first_of(std::string_view("\0\x1A", 2)));
-    const bool multi_byte = std::any_of(
-        utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (bom || (multi_byte && text::is_well_formed(utf8, text::kUtf8))) {
+        bytes.substr(start, bytes.find_first_of(std::string_view("\0\x1A", 2), start) - start);
+    std::size_t leads = 0;  // bytes that may start a multi-byte sequence
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        leads += b >= 0xC2 && b <= 0xF4;
+    }
+    if (!bom && leads == 0) {
+        return text::text_from_file_bytes(bytes);
+    }
+    // Malformed stretches: what GBK lacks there, as U+FFFD, that the bytes do not spell.
+    // Counted a block at a time, and only as far as it takes to tell a UTF-8 file with a
+    // few bad bytes (a GBK text would rarely spell this many sequences) from GBK.
+    constexpr std::size_t kSequencesPerBadByte = 8;
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::size_t allowed = leads / (kSequencesPerBadByte + 1);
+    for (std::size_t at = 0; at < utf8.size() && (bom || noted.bad_utf8 <= allowed);) {
+        // A block ends before a byte that is no continuation byte: no sequence crosses it.
+        std::size_t end = std::min(utf8.size(), at + kBlock);
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        const std::string_view block = utf8.substr(at, end - at);
+        for (const text::NotInGbk& c : text::chars_not_in_gbk(block)) {
+            if (c.code_point == 0xFFFD && block.substr(c.offset, 3) != "\xEF\xBF\xBD" &&
+                noted.bad_utf8++ == 0) {
+                noted.first_bad_utf8 = start + at + c.offset;
+            }
+        }
+        at = end;
+    }
+    if (bom || noted.bad_utf8 <= allowed) {
         return text::utf8_to_gbk(utf8);
     }
+    noted.bad_utf8 = 0;
+    noted.first_bad_utf8 = 0;
     return text::text_from_file_bytes(bytes);
 }
 
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job,
-                                     std::optional<std::uint64_t>* nul_at) {
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job, FileTextNotes* notes) {
     const std::string name = text::gbk_to_utf8(path);
     if (name.empty()) {
         return std::nullopt;
@@ -258,11 +306,7 @@ std::optional<Text> read_source_file(const Text& path, sys::JobState* job,
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         try {
             if (const std::optional<ByteString> bytes = read_all(fd, info.st_size, job)) {
-                text = file_text(*bytes);
-                if (const std::size_t nul = bytes->find('\0');
-                    nul_at != nullptr && nul != ByteString::npos) {
-                    *nul_at = nul;
-                }
+                text = file_text(*bytes, notes);
             }
         } catch (const std::bad_alloc&) {
             text.reset();  // too large to hold: a failure, not a crash

@@ -38,11 +38,19 @@ Text reading_page_text(std::uint64_t bytes_read);
 // an error page is not taken for the page asked for.
 Text file_loaded_text(const Text& text);
 Text page_loaded_text(const Text& text, long http_status);
-// The same for a file or page whose text ended at a NUL byte, with the place of that byte
-// (from 0; shown counted from 1) and that the rest was not read in: "读取文件成功：12 个字符
-// （第 13 字节是 NUL，其后的内容未读入）". A NUL ends a text; silence would let the
-// user take part of a file for the whole.
-Text file_loaded_before_nul_text(const Text& text, std::uint64_t nul_at);
+// What reading a file as text (file_text) left out or changed, for the status bar.
+struct FileTextNotes {
+    std::optional<std::uint64_t> nul_at;  // the file's first NUL byte, which ends the text
+    std::size_t bad_utf8 = 0;             // malformed stretches of a UTF-8 file, each now "?"
+    std::uint64_t first_bad_utf8 = 0;     // where the first of them lies in the file
+};
+// The status after a read with such notes: a text that a NUL ended says where, and that
+// the rest was not read in ("读取文件成功：12 个字符（第 13 字节是 NUL，其后的内容未读入）");
+// a UTF-8 file with bytes that are not UTF-8 is not called a success ("已按 UTF-8 读入文件：
+// 12 个字符，其中 1 处不是有效的 UTF-8，已变为 ?（第一处在第 5 字节）"). Places count
+// from 1. Without notes, file_loaded_text(text).
+Text file_loaded_text(const Text& text, const FileTextNotes& notes);
+// A page's text that a NUL ended, as for a file.
 Text page_loaded_before_nul_text(const Text& text, long http_status, std::uint64_t nul_at);
 
 // Sets up the program's file dialog for source files: the text-file filter selected,
@@ -56,18 +64,20 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
 
 // The bytes of a source file as the box's text. A file that starts with the UTF-8
 // byte-order mark, or that is valid UTF-8 and holds at least one multi-byte sequence, is
-// converted from UTF-8 (characters GBK lacks become "?"; the mark is dropped). Any other
-// file is taken as GBK as it is. Either way the text ends before the first NUL or 0x1A
-// byte that starts a character.
-Text file_text(std::string_view bytes);
+// converted from UTF-8 (characters GBK lacks become "?"; the mark is dropped). So is a
+// file that is UTF-8 but for a few malformed stretches (each becomes "?", and `notes`
+// count them): read as GBK, every character of it would be garbled. Any other file is
+// taken as GBK as it is. Either way the text ends before the first NUL or 0x1A byte that
+// starts a character.
+Text file_text(std::string_view bytes, FileTextNotes* notes = nullptr);
 
 // The file at `path` (GBK) read as text (file_text). The file is opened for reading only
 // and closed before returning. Nothing when it is not a regular file or cannot be opened
 // or read, or when `job` asked to cancel; an empty file gives the empty text. With a
 // `job`, the bytes read so far are counted on it.
-// When `nul_at` is given it receives the place of the file's first NUL byte, if any.
+// `notes`, when given, receive what file_text says of the file.
 std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr,
-                                     std::optional<std::uint64_t>* nul_at = nullptr);
+                                     FileTextNotes* notes = nullptr);
 
 enum class PageEncoding { Utf8, Gbk };
 

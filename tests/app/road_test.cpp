@@ -318,6 +318,11 @@ TEST_F(RoadTest, LoadFromFile) {
          "ab", "读取文件成功：2 个字符"},
         {"a NUL ends it, and the status says so", write_file("nul.txt", std::string("ab\0cd", 5)),
          "ab", "读取文件成功：2 个字符（第 3 字节是 NUL，其后的内容未读入）"},
+        {"UTF-8 with a bad byte: UTF-8 still, and not called a success",
+         write_file("bad.txt", std::string("中文中文中文中文中文") + "\xFF"),
+         G("中文中文中文中文中文") + "?",
+         "已按 UTF-8 读入文件：11 个字符，其中 1 处不是有效的 UTF-8，已变为 ?（第一处在第 31 "
+         "字节）"},
         {"UTF-8 file converted", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"), G("中文"),
          "读取文件成功：2 个字符"},
         {"UTF-8 with BOM",

@@ -42,23 +42,38 @@ TEST(SourceLoadingTest, LoadMessages) {
     EXPECT_EQ(page_loaded_text("abc", 404), G("读取网页成功（HTTP 404）：3 个字符"));
     EXPECT_EQ(page_loaded_text("", 500), G("读取网页成功（HTTP 500）：0 个字符"));
     // A text that a NUL byte ended says so, and where.
-    EXPECT_EQ(file_loaded_before_nul_text(G("前面123"), 9),
+    EXPECT_EQ(file_loaded_text(G("前面123"), {.nul_at = 9}),
               G("读取文件成功：5 个字符（第 10 字节是 NUL，其后的内容未读入）"));
+    EXPECT_EQ(
+        file_loaded_text(G("中文?x"), {.nul_at = std::nullopt, .bad_utf8 = 1, .first_bad_utf8 = 6}),
+        G("已按 UTF-8 读入文件：4 个字符，其中 1 处不是有效的 UTF-8，已变为 ?（第一处在第 7 "
+          "字节）"));
+    EXPECT_EQ(file_loaded_text("ab", {}), G("读取文件成功：2 个字符"));
     EXPECT_EQ(page_loaded_before_nul_text("abc", 404, 3),
               G("读取网页成功（HTTP 404）：3 个字符（第 4 字节是 NUL，其后的内容未读入）"));
     EXPECT_EQ(file_cancelled_text(), G("已取消读取文件"));
     EXPECT_EQ(page_cancelled_text(), G("已取消读取网页"));
 }
 
-// UTF-8 files (with a byte-order mark, or valid with a multi-byte sequence) are
-// converted; anything else loads as GBK, as it always did.
+// UTF-8 files (with a byte-order mark, valid with a multi-byte sequence, or but for a
+// few bad bytes) are converted; anything else loads as GBK, as it always did.
 TEST(SourceLoadingTest, FileTextDetectsUtf8) {
     struct Case {
         std::string what, bytes;
         Text text;
+        std::size_t bad_utf8 = 0;  // stretches that became "?", as the notes count them
+        std::uint64_t first_bad_utf8 = 0;
     };
+    const std::string utf8_ten = text::gbk_to_utf8(G("中文中文中文中文中文"));
+    const std::string gbk_long =
+        G("这是一段很长的中文文本，用来确认它不会被当成带坏字节的 UTF-8。");
     const std::vector<Case> cases = {
         {"UTF-8", kUtf8Page + "\r\n", G("<b>中文</b>\r\n")},
+        // A UTF-8 file with a bad byte was once read as GBK, every character garbled.
+        {"UTF-8 with one bad byte", utf8_ten + "\xFFx", G("中文中文中文中文中文") + "?x", 1, 30},
+        {"UTF-8 with a cut character", "a\xE4\xB8" + utf8_ten, "a?" + G("中文中文中文中文中文"), 1,
+         1},
+        {"GBK, long", gbk_long + gbk_long, gbk_long + gbk_long},
         {"UTF-8 with BOM", "\xEF\xBB\xBF" + kUtf8Page, G("<b>中文</b>")},
         {"BOM, ASCII only",
          "\xEF\xBB\xBF"
@@ -77,12 +92,15 @@ TEST(SourceLoadingTest, FileTextDetectsUtf8) {
          "\xEF\xBB\xBF"
          "a\xFF"
          "b",
-         "a?b"},
+         "a?b", 1, 4},
         {"GBK that is not UTF-8", "\xC4\xE3\xBA\xC3", "\xC4\xE3\xBA\xC3"},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(file_text(c.bytes), c.text) << c.what;
+        FileTextNotes notes;
+        EXPECT_EQ(file_text(c.bytes, &notes), c.text) << c.what;
+        EXPECT_EQ(notes.bad_utf8, c.bad_utf8) << c.what;
+        EXPECT_EQ(notes.first_bad_utf8, c.first_bad_utf8) << c.what;
     }
 }
 
@@ -147,9 +165,9 @@ TEST(SourceLoadingTest, ReadsFilesAsGbkText) {
     for (const auto& c : cases) {
         const fs::path p = dir.write(c.name, c.bytes);
         EXPECT_EQ(read_source_file(p.string()), c.text) << c.name;
-        std::optional<std::uint64_t> nul_at;
-        EXPECT_EQ(read_source_file(p.string(), nullptr, &nul_at), c.text) << c.name;
-        EXPECT_EQ(nul_at, c.nul_at) << c.name;
+        FileTextNotes notes;
+        EXPECT_EQ(read_source_file(p.string(), nullptr, &notes), c.text) << c.name;
+        EXPECT_EQ(notes.nul_at, c.nul_at) << c.name;
     }
 }
 
