@@ -254,36 +254,48 @@ Text file_text(std::string_view bytes, FileTextNotes* notes) {
     // NUL and 0x1A are ASCII in UTF-8 and never part of a longer sequence.
     const std::string_view utf8 =
         bytes.substr(start, bytes.find_first_of(std::string_view("\0\x1A", 2), start) - start);
-    std::size_t leads = 0;  // bytes that may start a multi-byte sequence
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        leads += b >= 0xC2 && b <= 0xF4;
-    }
-    if (!bom && leads == 0) {
+    const bool multi_byte = std::any_of(
+        utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!bom && !multi_byte) {
         return text::text_from_file_bytes(bytes);
     }
-    // Malformed stretches: what GBK lacks there, as U+FFFD, that the bytes do not spell.
-    // Counted a block at a time, and only as far as it takes to tell a UTF-8 file with a
-    // few bad bytes (a GBK text would rarely spell this many sequences) from GBK.
+    if (text::is_well_formed(utf8, text::kUtf8)) {
+        return text::utf8_to_gbk(utf8);
+    }
+    // Malformed stretches (what GBK lacks there, as U+FFFD, that the bytes do not spell)
+    // against the bytes that may start a sequence: UTF-8 with a few bad bytes has many
+    // sequences for each, GBK about one bad stretch for each. Counted a block at a time,
+    // and given up as GBK once the bad stretches are many, however the rest reads.
     constexpr std::size_t kSequencesPerBadByte = 8;
+    constexpr std::size_t kManyBad = 16;
     constexpr std::size_t kBlock = 64 * 1024;
-    const std::size_t allowed = leads / (kSequencesPerBadByte + 1);
-    for (std::size_t at = 0; at < utf8.size() && (bom || noted.bad_utf8 <= allowed);) {
+    const auto too_many = [&](std::size_t leads) {
+        return noted.bad_utf8 * (kSequencesPerBadByte + 1) > leads;
+    };
+    std::size_t leads = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
         // A block ends before a byte that is no continuation byte: no sequence crosses it.
         std::size_t end = std::min(utf8.size(), at + kBlock);
         while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
             ++end;
         }
         const std::string_view block = utf8.substr(at, end - at);
+        for (const char c : block) {
+            const auto b = static_cast<unsigned char>(c);
+            leads += b >= 0xC2 && b <= 0xF4;
+        }
         for (const text::NotInGbk& c : text::chars_not_in_gbk(block)) {
             if (c.code_point == 0xFFFD && block.substr(c.offset, 3) != "\xEF\xBF\xBD" &&
                 noted.bad_utf8++ == 0) {
                 noted.first_bad_utf8 = start + at + c.offset;
             }
         }
+        if (!bom && noted.bad_utf8 >= kManyBad && too_many(leads)) {
+            break;
+        }
         at = end;
     }
-    if (bom || noted.bad_utf8 <= allowed) {
+    if (bom || !too_many(leads)) {
         return text::utf8_to_gbk(utf8);
     }
     noted.bad_utf8 = 0;
