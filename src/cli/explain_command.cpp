@@ -34,10 +34,12 @@ int run_explain(const Args& args, Streams& io) {
         ->type_name("TEXT")
         ->required();
     command.flag("--case-sensitive", case_sensitive, "explain it as matched case-sensitively");
-    command.flag("--ignore-case", ignore_case, "explain it as matched ignoring case (the default)")
-        ->excludes("--case-sensitive");
+    command.flag("--ignore-case", ignore_case, "explain it as matched ignoring case (the default)");
     command.flag("--multiline", multiline, "^ and $ match at line breaks too");
     return command.run(args, io, [&] {
+        if (case_sensitive && ignore_case) {
+            throw UsageError{"give one of --case-sensitive and --ignore-case"};
+        }
         const Text pattern =
             decode_text(pattern_arg, text::kUtf8, "--pattern", {"explain", text::kUtf8, io}, false);
         if (const auto error = match::syntax_error(pattern, case_sensitive, multiline, false)) {
