@@ -257,8 +257,9 @@ CheckedGeneration Generation::run() {
     // and the status must not call that a success.
     result.checks_timed_out = !(result.records.ran && result.records.passed) &&
                               budget_.stop_reason() == regex::RunError::timeout;
+    // The engine's reason, when the expression did not even compile for its sample check.
     std::optional<match::SyntaxError> broken;
-    if (!result.sample.passed) {
+    if (!result.sample.passed && sample_error == regex::RunError::syntax) {
         broken = match::syntax_error(result.expression, options_.case_sensitive, options_.multiline,
                                      false);
     }

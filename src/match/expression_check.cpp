@@ -1,6 +1,6 @@
 #include "match/expression_check.h"
 
-#include "regex/regexp.h"
+#include "regex/pcre/compiled_pattern.h"
 #include "regex/syntax/regexp_translate.h"
 #include "text/codepage.h"
 #include "text/gbk_convert.h"
@@ -40,22 +40,23 @@ std::u16string pattern_as_read(const Text& pattern, bool quote_substitution) {
 
 namespace {
 
-// What the engine says of a translated expression it cannot compile: in the window and
-// the companion alike, never a bare "表达式有误". The whole expression is at fault.
-std::optional<SyntaxError> compile_error(const std::u16string& units, bool case_sensitive,
-                                         bool multiline) {
-    regex::RegExp re;
-    re.set_pattern(units);
-    re.set_ignore_case(!case_sensitive);
-    re.set_multiline(multiline);
-    if (re.is_valid()) {
+// What the engine says of a translated expression it cannot compile, in Chinese: in the
+// window and the companion alike, never a bare "表达式有误". The whole expression is at
+// fault.
+std::optional<SyntaxError> compile_error(regex::syntax::Translation& t, const std::u16string& units,
+                                         bool case_sensitive, bool multiline) {
+    std::string why;
+    if (regex::pcre::CompiledPattern::compile(t, units, !case_sensitive, multiline, why)) {
         return std::nullopt;
     }
-    const std::string why = re.error();
     SyntaxError error;
-    error.message = why.find("too large") != std::string::npos
-                        ? text::utf8_to_gbk("表达式太长")
-                        : text::utf8_to_gbk("表达式无法编译：") + why;
+    if (why.find("too large") != std::string::npos) {
+        error.message = text::utf8_to_gbk("表达式太长");
+    } else if (why.find("too many capturing groups") != std::string::npos) {
+        error.message = text::utf8_to_gbk("子匹配太多（最多 65535 个）");
+    } else {
+        error.message = text::utf8_to_gbk("表达式无法编译：") + why;
+    }
     return error;
 }
 
@@ -64,10 +65,9 @@ std::optional<SyntaxError> compile_error(const std::u16string& units, bool case_
 std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive, bool multiline,
                                         bool quote_substitution) {
     const WrittenPattern w = written_pattern(pattern, quote_substitution);
-    const regex::syntax::Translation t =
-        regex::syntax::translate(w.units, !case_sensitive, multiline);
+    regex::syntax::Translation t = regex::syntax::translate(w.units, !case_sensitive, multiline);
     if (t.ok) {
-        return compile_error(w.units, case_sensitive, multiline);
+        return compile_error(t, w.units, case_sensitive, multiline);
     }
     SyntaxError error;
     error.offset = w.at(t.error_offset);

@@ -53,6 +53,14 @@ TEST(ExpressionCheckTest, SyntaxErrorsGiveTheirPlaceAndReason) {
              return groups;
          }(),
          0, "表达式太长"},
+        {[] {
+             std::string groups;
+             for (int i = 0; i < 65536; ++i) {
+                 groups += "()";
+             }
+             return groups;
+         }(),
+         0, "子匹配太多（最多 65535 个）"},
     };
     for (const Case& c : cases) {
         const auto error = syntax_error(text::utf8_to_gbk(c.pattern), false, false, false);
