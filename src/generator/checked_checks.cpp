@@ -74,8 +74,14 @@ CandidateChecker::CandidateChecker(std::string_view sample, const std::vector<Ta
       source_text_(occurrences.empty() && other_records == 0 ? std::string_view() : source) {}
 
 bool CandidateChecker::check_sample(match::RegexObject& regex, const Text& expression) const {
+    // The sample is checked even when the page's work has spent the deadline, for a moment
+    // of its own: an expression is never handed over unchecked on its own sample, and a
+    // huge page must not make every candidate fail there. A cancel still ends it.
+    const bool deadline_passed = !budget_.cancel_requested() && budget_.spent() &&
+                                 budget_.stop_reason() == regex::RunError::timeout;
+    const regex::RunBudget moment(std::chrono::milliseconds(250));
     if (!run_over(regex, expression, sample_text_, options_.case_sensitive, options_.multiline,
-                  options_.global_search, budget_)) {
+                  options_.global_search, deadline_passed ? moment : budget_)) {
         return false;
     }
     if (targets_.empty()) {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -478,9 +479,16 @@ SourceFile load_source_file(const Text& path, sys::JobState* job) {
     // Only regular files are read.
     const int fd = open_for_reading(name);
     if (fd < 0) {
-        result.failure = errno == ENOENT || errno == ENOTDIR ? FileFailure::NotFound
-                         : errno == EACCES || errno == EPERM ? FileFailure::NoPermission
-                                                             : FileFailure::ReadError;
+        const int open_error = errno;
+        std::error_code ec;
+        // Windows refuses to open a folder at all (access denied): say what it is.
+        if (std::filesystem::is_directory(sys::files::path_from_utf8(name), ec)) {
+            result.failure = FileFailure::NotRegular;
+            return result;
+        }
+        result.failure = open_error == ENOENT || open_error == ENOTDIR ? FileFailure::NotFound
+                         : open_error == EACCES || open_error == EPERM ? FileFailure::NoPermission
+                                                                       : FileFailure::ReadError;
         return result;
     }
     struct stat info {};

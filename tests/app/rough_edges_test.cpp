@@ -3,7 +3,9 @@
 // the small things (translated dialogs, whole texts of cut cells, undoing 生成).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -204,8 +206,12 @@ TEST_F(RoughEdgesTest, FailedOrDoubtfulLoadsKeepTheSource) {
         EXPECT_EQ(answers.requests.size(), 1u);  // the address only: no encoding question
     }
 
+#ifndef _WIN32
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#else
+    const fs::path fifo = dir_;  // a folder: not a regular file either
+#endif
     struct FileCase {
         std::string what, bytes;
         ui::Answer answer;

@@ -339,8 +339,11 @@ TEST(CheckedGeneration, ChecksCutShortByTheDeadlineAreNotASuccess) {
     hurried.time_limit_seconds = 1e-6;
     const CheckedGeneration cut = generate_checked(sample, rows, true, page, hurried);
     EXPECT_TRUE(cut.checks_timed_out);
-    EXPECT_TRUE(cut.failed);
-    EXPECT_EQ(cut.status, G("生成失败：检查超时，表达式未能在样本上验证"));
+    // The sample is still checked, for a moment of its own: the expression works there,
+    // only the page is left unverified.
+    EXPECT_TRUE(cut.sample.passed);
+    EXPECT_FALSE(cut.failed);
+    EXPECT_EQ(cut.status, G("已生成，但检查超时：表达式未在源文本上验证完"));
     EXPECT_EQ(cut.expression, generate_expression(sample, rows, true));
 
     const CheckedGeneration small = generate_checked(sample, rows, true, sample, {});
