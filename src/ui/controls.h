@@ -410,6 +410,9 @@ public:
 
     // The size changed (also for nested changes made inside the handler).
     std::function<void()> on_resize;
+    // Asked first when the window is to close (by the user, close() or the system):
+    // false keeps it open, and on_close does not run.
+    std::function<bool()> on_close_query;
     // The window is about to close for good; its controls still hold their content.
     std::function<void()> on_close;
     // Esc pressed while the window or one of its controls had the focus (and no control
