@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -399,6 +400,7 @@ TEST_F(StateSafetyTest, KilledSavesKeepTheNewestFinishedText) {
     std::mt19937 random(2024);
     int survived = 0;
     int newer_taken_back = 0;
+    int source_ahead = 0;
     std::size_t leftovers_found = 0;
     std::size_t leftovers_after = 0;
     std::uint64_t base = 0;
@@ -457,6 +459,10 @@ TEST_F(StateSafetyTest, KilledSavesKeepTheNewestFinishedText) {
         if (newest && *source > finished) {
             ++newer_taken_back;
         }
+        // The smaller files are written first: the source is never ahead of them.
+        if (whole && *source > std::min(*sample, *expression)) {
+            ++source_ahead;
+        }
         EXPECT_TRUE(finished == 0 || newest)
             << "kill " << kill << ": finished " << finished << ", files hold "
             << (source ? std::to_string(*source) : "a cut source") << ", "
@@ -464,11 +470,13 @@ TEST_F(StateSafetyTest, KilledSavesKeepTheNewestFinishedText) {
             << (expression ? std::to_string(*expression) : "a cut expression");
     }
     EXPECT_EQ(survived, kKills);
+    EXPECT_EQ(source_ahead, 0);
     EXPECT_EQ(leftovers_after, 0u);
     std::printf(
-        "[ figures  ] %d kills, newest finished text kept after %d, newer one taken back "
-        "after %d, %zu leftover temporary files found and %zu left\n",
-        kKills, survived, newer_taken_back, leftovers_found, leftovers_after);
+        "[ figures  ] %d kills, newest finished text kept after %d, a newer one after %d, "
+        "source ahead of a smaller file after %d, %zu leftover temporary files found "
+        "and %zu left\n",
+        kKills, survived, newer_taken_back, source_ahead, leftovers_found, leftovers_after);
 }
 #endif
 
