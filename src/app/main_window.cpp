@@ -195,6 +195,7 @@ MainWindow::MainWindow(fs::path run_directory)
     工具条1.add_button(text::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
 
     状态条1.set_part_text(kPromptPart, text::utf8_to_gbk("提示："));
+    状态条1.add_side_part();  // kSavePart
 
     const int syntax = 树型框1.add_item(-1, text::utf8_to_gbk("正则表达式语法说明"));
     树型框1.add_item(syntax, "\\");
@@ -443,17 +444,12 @@ bool MainWindow::close_query() {
 }
 
 void MainWindow::show_save_report(const SaveReport& report) {
-    if (report.ok()) {
-        if (!save_problem_message_.empty() &&
-            状态条1.part_text(kMessagePart) == save_problem_message_) {
-            状态条1.set_part_text(kMessagePart, text::utf8_to_gbk("已全部保存"));
-        }
-        save_problem_message_.clear();
-        return;
-    }
-    save_problem_message_ = text::utf8_to_gbk("未能保存 ") + describe_problems(report) +
-                            text::utf8_to_gbk("，修改或关闭时会再试");
-    状态条1.set_part_text(kMessagePart, save_problem_message_);
+    // A part of its own, which no command's message replaces: shown until a save
+    // writes everything.
+    状态条1.set_part_text(kSavePart, report.ok() ? Text()
+                                                 : text::utf8_to_gbk("未能保存 ") +
+                                                       describe_problems(report) +
+                                                       text::utf8_to_gbk("，修改或关闭时会再试"));
 }
 
 void MainWindow::save_state_if_changed() {

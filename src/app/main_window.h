@@ -200,7 +200,7 @@ private:
     // expression is shown.
     void show_match_page();
     SharedState current_state() const;
-    // Runs on the GUI thread after every save: a failure goes to the status bar until a
+    // Runs on the GUI thread after every save: a failure shows in the status bar until a
     // save writes everything.
     void show_save_report(const SaveReport& report);
 
@@ -215,7 +215,6 @@ private:
     SharedState saved_;  // as the state files hold it, or will once the writer is done
     ui::Timer save_timer_;
     int save_delay_ms_ = 1000;
-    Text save_problem_message_;  // the status bar's failure message, until a save succeeds
     // Before the writer, so that it outlives the writer's last report.
     ui::Poster report_poster_;
     StateWriter state_writer_;

@@ -420,6 +420,7 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
         }
         bar->addWidget(part, last ? 1 : 0);
         parts_.push_back(part);
+        side_.push_back(false);
     }
     parent.dock_bottom(*this);
 }
@@ -427,7 +428,26 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
 void StatusBar::set_part_text(int part, std::string_view text) {
     if (part >= 0 && part < part_count()) {
         static_cast<QLabel*>(parts_[part])->setText(to_qstring(text));
+        if (side_[part]) {
+            parts_[part]->setVisible(!text.empty());
+        }
     }
+}
+
+int StatusBar::add_side_part() {
+    auto* bar = static_cast<QStatusBar*>(widget());
+    auto* part = new QLabel(bar);
+    part->setObjectName(QString::fromUtf8(name()) + QStringLiteral("_part%1").arg(parts_.size()));
+    part->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    bar->addPermanentWidget(part);
+    part->hide();
+    parts_.push_back(part);
+    side_.push_back(true);
+    return part_count() - 1;
+}
+
+bool StatusBar::part_visible(int part) const {
+    return part >= 0 && part < part_count() && !parts_[part]->isHidden();
 }
 
 Text StatusBar::part_text(int part) const {

@@ -337,9 +337,14 @@ public:
     void set_part_tool_tip(int part, std::string_view text);
     Text part_tool_tip(int part) const;
     int part_count() const;
+    // Adds a part at the right end, as wide as its text, shown only while it holds one;
+    // returns its number.
+    int add_side_part();
+    bool part_visible(int part) const;
 
 private:
     std::vector<QWidget*> parts_;
+    std::vector<bool> side_;  // by part: shown only while it holds a text
 };
 
 // A pop-up menu owned by a window.

@@ -69,6 +69,10 @@ std::vector<std::string> rows_of(const ui::ReportList& list) {
 class StateSafetyTest : public test::RunDirectoryTest {
 protected:
     std::string status(const MainWindow& w) const { return U(w.状态条1.part_text(kMessagePart)); }
+    // The part that tells of failed saves, or "hidden".
+    std::string save_status(const MainWindow& w) const {
+        return w.状态条1.part_visible(kSavePart) ? U(w.状态条1.part_text(kSavePart)) : "hidden";
+    }
 };
 
 #ifndef _WIN32
@@ -284,15 +288,18 @@ TEST_F(StateSafetyTest, FailedSaveIsToldAndTriedAgain) {
         w.wait_for_saving();
         test::spin(20);  // the writer's report
         const std::string failed = "未能保存 Yool.ini（文件超出大小限制），修改或关闭时会再试";
-        EXPECT_EQ(status(w), failed);
+        EXPECT_EQ(save_status(w), failed);
         EXPECT_EQ(bytes_of(dir_ / kSourceFile), "old source");
         EXPECT_EQ(bytes_of(dir_ / kSampleFile), "new sample");
 
-        w.编辑框_表达式.set_text("x+");  // the next change tries the source again
-        test::spin(100);
-        w.wait_for_saving();
+        // 匹配 saves first and tries the source again; its own message does not hide the
+        // failure.
+        w.编辑框_表达式.set_text("x+");
+        w.run_match();
+        w.wait_for_tasks();
         test::spin(20);
-        EXPECT_EQ(status(w), failed);
+        EXPECT_NE(status(w), "");
+        EXPECT_EQ(save_status(w), failed);
         EXPECT_EQ(bytes_of(dir_ / kExpressionFile), "x+");
 
         w.窗口.close();  // answered 否: the window stays
@@ -302,7 +309,12 @@ TEST_F(StateSafetyTest, FailedSaveIsToldAndTriedAgain) {
         EXPECT_EQ(boxes.requests[0].default_answer, ui::Answer::no);
         EXPECT_TRUE(w.窗口.visible());
     }
-    // Room again: the close saves all and asks nothing.
+    // Room again: the next change saves everything and the failure goes.
+    w.编辑框_表达式.set_text("x+y");
+    test::spin(100);
+    w.wait_for_saving();
+    test::spin(20);
+    EXPECT_EQ(save_status(w), "hidden");
     w.窗口.close();
     EXPECT_EQ(boxes.requests.size(), 1u);
     EXPECT_FALSE(w.窗口.visible());
