@@ -235,7 +235,12 @@ void MainWindow::wire_events() {
         generation_runner_.cancel();
         match_runner_.cancel();
     };
-    save_timer_.on_tick = [this] { save_state_if_changed(); };
+    // Reading a page of megabytes from its box holds the GUI thread for a second or more:
+    // such a source is saved by 匹配 and the close, the rest as they change.
+    save_timer_.on_tick = [this] {
+        constexpr std::size_t kReadOnlyByCommands = std::size_t{1} << 20;
+        save_changes(编辑框_源文本.character_count() < kReadOnlyByCommands);
+    };
     // Esc stops whatever is under way: a load, a generation or a match run.
     窗口.on_escape = [this] {
         source_loader_.cancel();
@@ -405,9 +410,11 @@ void MainWindow::restore_state() {
     }
 }
 
-SharedState MainWindow::current_state() const {
+SharedState MainWindow::current_state(bool with_source) const {
     SharedState state;
-    state.source = source_loader_.shared_text();
+    if (with_source) {
+        state.source = source_loader_.shared_text();
+    }
     state.sample = 编辑框_待生成文本.shared_text();
     state.expression = 编辑框_表达式.shared_text();
     const int rows = 超级列表框_待取文本.row_count();
@@ -453,10 +460,14 @@ void MainWindow::show_save_report(const SaveReport& report) {
 }
 
 void MainWindow::save_state_if_changed() {
+    save_changes(true);
+}
+
+void MainWindow::save_changes(bool with_source) {
     // Compared where they are: an unchanged page of megabytes is neither read from its
     // box again nor copied. The texts are shared with the writer, not copied.
     const int rows = 超级列表框_待取文本.row_count();
-    bool same = source_loader_.text() == text_of(saved_.source) &&
+    bool same = (!with_source || source_loader_.text() == text_of(saved_.source)) &&
                 编辑框_待生成文本.text() == text_of(saved_.sample) &&
                 编辑框_表达式.text() == text_of(saved_.expression) &&
                 static_cast<std::size_t>(rows) == saved_.targets.size();
@@ -466,7 +477,11 @@ void MainWindow::save_state_if_changed() {
                超级列表框_待取文本.cell(i, 1) == row.attribute;
     }
     if (!same) {
-        saved_ = current_state();
+        SharedState state = current_state(with_source);
+        if (!with_source) {
+            state.source = saved_.source;
+        }
+        saved_ = std::move(state);
         state_writer_.save(saved_);
     }
 }

@@ -199,7 +199,10 @@ private:
     // The page "表达式匹配" with its tool bar button pressed: where a generated
     // expression is shown.
     void show_match_page();
-    SharedState current_state() const;
+    // Without the source (left empty) when `with_source` is false.
+    SharedState current_state(bool with_source = true) const;
+    // save_state_if_changed, leaving the source as last saved when `with_source` is false.
+    void save_changes(bool with_source);
     // Runs on the GUI thread after every save: a failure shows in the status bar until a
     // save writes everything.
     void show_save_report(const SaveReport& report);

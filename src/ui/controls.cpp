@@ -269,6 +269,22 @@ const Text& EditBox::text() const {
     return *text_;
 }
 
+std::size_t EditBox::character_count() const {
+    switch (kind_) {
+        case Kind::single_line:
+            return static_cast<std::size_t>(static_cast<QLineEdit*>(widget())->text().size());
+        case Kind::multi_line:
+        case Kind::multi_line_no_scroll:
+            // Less the paragraph separator every document ends with.
+            return static_cast<std::size_t>(
+                static_cast<QPlainTextEdit*>(widget())->document()->characterCount() - 1);
+        case Kind::multi_line_centred:
+            break;
+    }
+    return static_cast<std::size_t>(
+        static_cast<QTextEdit*>(widget())->document()->characterCount() - 1);
+}
+
 std::shared_ptr<const Text> EditBox::shared_text() const {
     text();
     return text_;

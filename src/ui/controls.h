@@ -169,6 +169,8 @@ public:
     // The same text, shared: it stays as it is whatever the box does next, so that other
     // threads can keep it without a copy.
     std::shared_ptr<const Text> shared_text() const;
+    // How many characters the box holds, without reading its text: cheap however large.
+    std::size_t character_count() const;
     // Replaces the whole text; CR LF (or a lone LF) starts a new line.
     void set_text(std::string_view text);
     // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings

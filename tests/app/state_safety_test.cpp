@@ -361,6 +361,27 @@ TEST_F(StateSafetyTest, ChangesAreSavedWithoutAMatchOrAClose) {
     EXPECT_EQ(read_state(dir_).sample, "typed");
 }
 
+// Reading a page of megabytes from its box holds the window for a second: such a source is
+// saved by 匹配 and the close, while the other texts are still saved as they change.
+TEST_F(StateSafetyTest, ALargeSourceIsSavedByMatchAndClose) {
+    std::string large;
+    while (large.size() <= (std::size_t{2} << 20)) {
+        large += "<tr><td>" + std::to_string(large.size()) + "</td></tr>\r\n";
+    }
+    MainWindow w(dir_);
+    w.set_save_delay(20);
+    w.start();
+    w.编辑框_源文本.set_text(large);
+    w.编辑框_待生成文本.set_text("typed");
+    test::spin(150);
+    w.wait_for_saving();
+    EXPECT_EQ(read_state(dir_).sample, "typed");
+    EXPECT_TRUE(read_state(dir_).source.empty());
+    w.run_match();
+    w.wait_for_tasks();
+    EXPECT_TRUE(read_state(dir_).source == large);
+}
+
 // What a save killed before its rename left: a complete temporary file newer than its
 // state file is offered back; every leftover is removed either way.
 TEST_F(StateSafetyTest, LeftoversOfAKilledSaveAreOfferedBackAndRemoved) {
