@@ -224,11 +224,14 @@ Leftovers find_leftovers(const fs::path& folder) {
         std::error_code ec;
         const auto state_time = fs::last_write_time(file, ec);
         const bool state_missing = static_cast<bool>(ec);
-        // The newest complete one, when it is newer than what the file holds. The
-        // feedback address is written anew at every start and never offered.
+        // The newest one newer than what the file holds, unless it is known to be cut
+        // short. The feedback address is written anew at every start and never offered.
         for (auto it = temps.rbegin(); name != kFeedbackFile && it != temps.rend(); ++it) {
-            if (it->complete && (state_missing || it->written > state_time)) {
-                found.recoverable.push_back(it->path);
+            if (!state_missing && it->written <= state_time) {
+                break;
+            }
+            if (it->complete || !it->sized) {
+                found.recoverable.push_back(*it);
                 break;
             }
         }
@@ -242,15 +245,22 @@ Leftovers find_leftovers(const fs::path& folder) {
 void settle_leftovers(const Leftovers& leftovers, bool recover) {
     for (const fs::path& temp : leftovers.all) {
         std::error_code ec;
-        const bool take =
-            recover && std::find(leftovers.recoverable.begin(), leftovers.recoverable.end(),
-                                 temp) != leftovers.recoverable.end();
-        if (take) {
+        const auto taken =
+            std::find_if(leftovers.recoverable.begin(), leftovers.recoverable.end(),
+                         [&](const sys::files::LeftoverTemporary& t) { return t.path == temp; });
+        if (recover && taken != leftovers.recoverable.end()) {
             // The name before ".tmp-": the state file it was written for.
             const std::string name = sys::files::path_to_utf8(temp.filename());
             const fs::path state = temp.parent_path() /
                                    sys::files::path_from_utf8(name.substr(0, name.rfind(".tmp-")));
-            fs::rename(temp, state, ec);
+            if (!taken->complete && fs::exists(state, ec)) {
+                // It may be cut short: what it replaces is kept.
+                fs::copy_file(state, fs::path(state).concat(".bak"),
+                              fs::copy_options::overwrite_existing, ec);
+            }
+            if (!ec) {
+                fs::rename(temp, state, ec);
+            }
             if (!ec) {
                 continue;
             }

@@ -106,8 +106,11 @@ bool write_state_file(const std::filesystem::path& folder, StateFile file, std::
 // Leftover temporary files of the state files that a killed save left behind. Complete
 // ones newer than their state file hold content that never reached it.
 struct Leftovers {
-    std::vector<std::filesystem::path> recoverable;  // at most one for each state file
-    std::vector<std::filesystem::path> all;          // every temporary file found
+    // At most one for each state file: the newest that is complete, or else one whose
+    // name (from an older version) cannot tell, which is taken back only with a copy
+    // "<name>.bak" of the state file it replaces.
+    std::vector<sys::files::LeftoverTemporary> recoverable;
+    std::vector<std::filesystem::path> all;  // every temporary file found
 };
 Leftovers find_leftovers(const std::filesystem::path& folder);
 // Puts the recoverable ones in place of their state files when `recover` is true, and

@@ -110,6 +110,7 @@ std::vector<LeftoverTemporary> leftover_temporaries(const fs::path& file) {
         if (error == std::errc() && end_of_size != first && end_of_size != last &&
             *end_of_size == '-') {
             const std::uintmax_t actual = it->file_size(entry_ec);
+            left.sized = true;
             left.complete = !entry_ec && actual == size;
         }
         found.push_back(std::move(left));

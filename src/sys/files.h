@@ -75,6 +75,9 @@ bool write_file_atomic(const std::filesystem::path& file, std::string_view bytes
 struct LeftoverTemporary {
     std::filesystem::path path;
     bool complete = false;
+    // Its name holds the size (written by this version): false for older names, which
+    // cannot tell whether the file is whole.
+    bool sized = false;
     std::filesystem::file_time_type written;
 };
 

@@ -387,28 +387,33 @@ TEST_F(StateSafetyTest, ALargeSourceIsSavedByMatchAndClose) {
 TEST_F(StateSafetyTest, LeftoversOfAKilledSaveAreOfferedBackAndRemoved) {
     struct Case {
         const char* what;
-        bool complete;
+        const char* size;  // in the temporary file's name; empty: an older version's name
         bool newer;
         ui::Answer answer;
         bool asked;
         std::string sample;  // in the box after the start
+        bool copy_kept;      // Dool.ini.bak holds what the file held
     };
     const std::vector<Case> cases = {
-        {"taken back", true, true, ui::Answer::yes, true, "newest"},
-        {"declined", true, true, ui::Answer::no, true, "saved"},
-        {"older than the file", true, false, ui::Answer::yes, false, "saved"},
-        {"cut short", false, true, ui::Answer::yes, false, "saved"},
+        {"taken back", "6", true, ui::Answer::yes, true, "newest", false},
+        {"declined", "6", true, ui::Answer::no, true, "saved", false},
+        {"older than the file", "6", false, ui::Answer::yes, false, "saved", false},
+        {"cut short", "600", true, ui::Answer::yes, false, "saved", false},
+        {"older version's, taken back", "", true, ui::Answer::yes, true, "newest", true},
+        {"older version's, declined", "", true, ui::Answer::no, true, "saved", false},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         put(dir_ / kSampleFile, "saved");
         const auto saved_at = fs::last_write_time(dir_ / kSampleFile);
-        const std::string size = c.complete ? "6" : "600";
-        const fs::path temp = dir_ / ("Dool.ini.tmp-" + size + "-Ab12Cd");
+        const std::string name = *c.size ? std::string(c.size) + "-Ab12Cd" : "Ab12Cd";
+        const fs::path temp = dir_ / ("Dool.ini.tmp-" + name);
         put(temp, "newest");
         fs::last_write_time(temp, saved_at + std::chrono::seconds(c.newer ? 10 : -10));
-        put(dir_ / "Yool.ini.tmp-Zz9Yy8", "from an older version, size unknown");
+        put(dir_ / kExpressionFile, "expr");
+        put(dir_ / "Bool.ini.tmp-Zz9Yy8", "older than Bool.ini");
+        fs::last_write_time(dir_ / "Bool.ini.tmp-Zz9Yy8", saved_at - std::chrono::seconds(60));
         BoxRecorder boxes;
         boxes.reply.answer = c.answer;
         MainWindow w(dir_);
@@ -420,7 +425,12 @@ TEST_F(StateSafetyTest, LeftoversOfAKilledSaveAreOfferedBackAndRemoved) {
         }
         EXPECT_EQ(w.编辑框_待生成文本.text(), c.sample) << c.what;
         EXPECT_EQ(bytes_of(dir_ / kSampleFile), c.sample) << c.what;
-        EXPECT_EQ(names_in(dir_), (std::set<std::string>{kSampleFile, kFeedbackFile})) << c.what;
+        std::set<std::string> names = {kSampleFile, kExpressionFile, kFeedbackFile};
+        if (c.copy_kept) {
+            names.insert("Dool.ini.bak");
+            EXPECT_EQ(bytes_of(dir_ / "Dool.ini.bak"), "saved") << c.what;
+        }
+        EXPECT_EQ(names_in(dir_), names) << c.what;
     }
 }
 

@@ -135,12 +135,13 @@ TEST_F(FilesTest, LeftoverTemporariesTellCompleteFromCut) {
         std::string bytes;
         int age_seconds;
         bool complete;
+        bool sized;
     };
     const std::vector<Case> cases = {
-        {"Dool.ini.tmp-5-a1B2c3", "whole", 30, true},
-        {"Dool.ini.tmp-900-x1Y2z3", "cut", 20, false},
-        {"Dool.ini.tmp-Zz9Yy8", "no size", 10, false},  // named by an older version
-        {"Dool.ini.tmp-3", "abc", 5, false},
+        {"Dool.ini.tmp-5-a1B2c3", "whole", 30, true, true},
+        {"Dool.ini.tmp-900-x1Y2z3", "cut", 20, false, true},
+        {"Dool.ini.tmp-Zz9Yy8", "no size", 10, false, false},  // named by an older version
+        {"Dool.ini.tmp-3", "abc", 5, false, false},
     };
     const auto now = fs::file_time_type::clock::now();
     for (const Case& c : cases) {
@@ -153,6 +154,7 @@ TEST_F(FilesTest, LeftoverTemporariesTellCompleteFromCut) {
     for (std::size_t i = 0; i < cases.size(); ++i) {  // oldest first
         EXPECT_EQ(found[i].path.filename(), cases[i].name);
         EXPECT_EQ(found[i].complete, cases[i].complete) << cases[i].name;
+        EXPECT_EQ(found[i].sized, cases[i].sized) << cases[i].name;
     }
 }
 
