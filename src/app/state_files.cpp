@@ -230,7 +230,8 @@ Leftovers find_leftovers(const fs::path& folder) {
             if (!state_missing && it->written <= state_time) {
                 break;
             }
-            if (it->complete || !it->sized) {
+            // An older version's empty one is a write killed before its first byte.
+            if (it->complete || (!it->sized && fs::file_size(it->path, ec) > 0 && !ec)) {
                 found.recoverable.push_back(*it);
                 break;
             }

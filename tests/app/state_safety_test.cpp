@@ -401,6 +401,7 @@ TEST_F(StateSafetyTest, LeftoversOfAKilledSaveAreOfferedBackAndRemoved) {
         {"cut short", "600", true, ui::Answer::yes, false, "saved", false},
         {"older version's, taken back", "", true, ui::Answer::yes, true, "newest", true},
         {"older version's, declined", "", true, ui::Answer::no, true, "saved", false},
+        {"older version's, empty", "", true, ui::Answer::yes, false, "saved", false},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir_);
@@ -409,7 +410,7 @@ TEST_F(StateSafetyTest, LeftoversOfAKilledSaveAreOfferedBackAndRemoved) {
         const auto saved_at = fs::last_write_time(dir_ / kSampleFile);
         const std::string name = *c.size ? std::string(c.size) + "-Ab12Cd" : "Ab12Cd";
         const fs::path temp = dir_ / ("Dool.ini.tmp-" + name);
-        put(temp, "newest");
+        put(temp, c.asked || *c.size ? "newest" : "");
         fs::last_write_time(temp, saved_at + std::chrono::seconds(c.newer ? 10 : -10));
         put(dir_ / kExpressionFile, "expr");
         put(dir_ / "Bool.ini.tmp-Zz9Yy8", "older than Bool.ini");
