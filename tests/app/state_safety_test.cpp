@@ -77,7 +77,7 @@ protected:
 
 #ifndef _WIN32
 // Reads files on this thread (the window's) as another user: root reads a file of mode
-// 000 otherwise. The writer's thread keeps its rights, as the setup had them.
+// 000 otherwise. The writer's thread keeps its rights, so a replace would still succeed.
 class AsOtherUser {
 public:
     AsOtherUser() {
