@@ -163,7 +163,10 @@ MainWindow::MainWindow(fs::path run_directory)
 
       待取右键(窗口, "待取右键", gbk_list({"删除"})),
       run_directory_(std::move(run_directory)),
-      state_writer_(run_directory_),
+      state_writer_(run_directory_,
+                    [this](const SaveReport& report) {
+                        report_poster_.post([this, report] { show_save_report(report); });
+                    }),
       source_loader_(窗口, 编辑框_源文本, 状态条1, edits_),
       match_runner_({.pages = 高级选择夹_表达式匹配,
                      .source = 编辑框_源文本,
@@ -192,6 +195,7 @@ MainWindow::MainWindow(fs::path run_directory)
     工具条1.add_button(text::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
 
     状态条1.set_part_text(kPromptPart, text::utf8_to_gbk("提示："));
+    状态条1.add_side_part();  // kSavePart
 
     const int syntax = 树型框1.add_item(-1, text::utf8_to_gbk("正则表达式语法说明"));
     树型框1.add_item(syntax, "\\");
@@ -219,16 +223,23 @@ MainWindow::~MainWindow() {
     match_runner_.cancel();
     ui::set_busy_cursor(false);
     窗口.on_resize = nullptr;
+    窗口.on_close_query = nullptr;
     窗口.on_close = nullptr;
     窗口.on_escape = nullptr;
 }
 
 void MainWindow::wire_events() {
     窗口.on_resize = [this] { enforce_minimum_size(); };
+    窗口.on_close_query = [this] { return close_query(); };
     窗口.on_close = [this] {
         generation_runner_.cancel();
         match_runner_.cancel();
-        save_state();
+    };
+    // Reading a page of megabytes from its box holds the GUI thread for a second or more:
+    // such a source is saved by 匹配 and the close, the rest as they change.
+    save_timer_.on_tick = [this] {
+        constexpr std::size_t kReadOnlyByCommands = std::size_t{1} << 20;
+        save_changes(编辑框_源文本.character_count() < kReadOnlyByCommands);
     };
     // Esc stops whatever is under way: a load, a generation or a match run.
     窗口.on_escape = [this] {
@@ -257,11 +268,14 @@ void MainWindow::wire_events() {
     编辑框_源文本.on_change = [this] {
         ++edits_.source;
         match_runner_.clear_shading();
+        schedule_save();
     };
     编辑框_表达式.on_change = [this] {
         ++edits_.expression;
         match_runner_.clear_shading();
+        schedule_save();
     };
+    编辑框_待生成文本.on_change = [this] { schedule_save(); };
     result_actions_ = std::make_unique<ui::ListActions>(超级列表框_匹配结果);
     result_actions_->on_activate = [this](int row) { match_runner_.show_match_of_row(row); };
     result_actions_->on_copy = [this] { copy_result_rows(true); };
@@ -341,14 +355,25 @@ void MainWindow::layout_controls() {
 }
 
 void MainWindow::restore_state() {
-    SavedState state = read_state(run_directory_);
-    saved_.source = std::make_shared<const Text>(std::move(state.source));
-    saved_.sample = std::make_shared<const Text>(std::move(state.sample));
-    saved_.expression = std::make_shared<const Text>(std::move(state.expression));
-    saved_.targets = state.targets;
-    source_loader_.restore(saved_.source);
-    编辑框_待生成文本.set_text(*saved_.sample);
-    编辑框_表达式.set_text(*saved_.expression);
+    // What a killed save left: offered back before the files are read.
+    const Leftovers leftovers = find_leftovers(run_directory_);
+    bool recover = false;
+    if (!leftovers.recoverable.empty()) {
+        recover =
+            ui::ask_yes_no(text::utf8_to_gbk("发现未保存完的内容，是否恢复？"),
+                           ui::default_box_title(), ui::Answer::yes, &窗口) == ui::Answer::yes;
+    }
+    settle_leftovers(leftovers, recover);
+
+    CheckedState checked = read_state_checked(run_directory_);
+    SavedState& state = checked.state;
+    source_loader_.restore(std::make_shared<const Text>(std::move(state.source)), [this] {
+        // What the box shows for the file, once it shows it: saved only when edited.
+        saved_.source = 编辑框_源文本.shared_text();
+        state_writer_.set_known(StateFile::source, saved_.source);
+    });
+    编辑框_待生成文本.set_text(state.sample);
+    编辑框_表达式.set_text(state.expression);
     超级列表框_待取文本.begin_update();
     for (const generator::TargetEntry& row : state.targets) {
         const int at = 超级列表框_待取文本.append_row();
@@ -356,11 +381,40 @@ void MainWindow::restore_state() {
         超级列表框_待取文本.set_cell(at, 1, row.attribute);
     }
     超级列表框_待取文本.end_update();
+
+    // The baseline is what the controls show, not the bytes read: a file the boxes
+    // cannot hold as it is stays as it is until its content is edited.
+    saved_ = current_state();
+    StateBaseline baseline;
+    baseline.known[index_of(StateFile::source)] = saved_.source;
+    baseline.known[index_of(StateFile::sample)] = saved_.sample;
+    baseline.known[index_of(StateFile::expression)] = saved_.expression;
+    baseline.known[index_of(StateFile::targets)] =
+        std::make_shared<const Text>(encode_target_records(saved_.targets));
+    for (StateFile file : kStateFiles) {
+        const FileFinding& finding = checked.files[index_of(file)];
+        if (finding.missing) {
+            baseline.known[index_of(file)] = nullptr;  // created by the first save
+        }
+        baseline.unreadable[index_of(file)] = finding.unreadable.has_value();
+        baseline.held[index_of(file)] = !finding.unrepresentable.empty();
+    }
+    state_writer_.set_baseline(std::move(baseline));
+
+    Text message;
+    for (const Text& part : finding_messages(checked)) {
+        message += (message.empty() ? "" : text::utf8_to_gbk("；")) + part;
+    }
+    if (!message.empty()) {
+        状态条1.set_part_text(kMessagePart, message);
+    }
 }
 
-SharedState MainWindow::current_state() const {
+SharedState MainWindow::current_state(bool with_source) const {
     SharedState state;
-    state.source = source_loader_.shared_text();
+    if (with_source) {
+        state.source = source_loader_.shared_text();
+    }
     state.sample = 编辑框_待生成文本.shared_text();
     state.expression = 编辑框_表达式.shared_text();
     const int rows = 超级列表框_待取文本.row_count();
@@ -371,17 +425,49 @@ SharedState MainWindow::current_state() const {
     return state;
 }
 
-void MainWindow::save_state() {
+SaveReport MainWindow::save_state() {
     // The program may be ending: this one waits, and so comes after any earlier save.
+    save_timer_.stop();
     saved_ = current_state();
-    state_writer_.save_and_wait(saved_);
+    return state_writer_.save_and_wait(saved_);
+}
+
+void MainWindow::schedule_save() {
+    save_timer_.start(save_delay_ms_, false);
+}
+
+bool MainWindow::close_query() {
+    generation_runner_.cancel();
+    match_runner_.cancel();
+    const SaveReport report = save_state();
+    if (report.ok()) {
+        return true;
+    }
+    show_save_report(report);
+    const Text question = text::utf8_to_gbk("未能保存 ") + describe_problems(report) +
+                          text::utf8_to_gbk("。是否不保存就退出？");
+    return ui::ask_yes_no(question, ui::default_box_title(), ui::Answer::no, &窗口) ==
+           ui::Answer::yes;
+}
+
+void MainWindow::show_save_report(const SaveReport& report) {
+    // A part of its own, which no command's message replaces: shown until a save
+    // writes everything.
+    状态条1.set_part_text(kSavePart, report.ok() ? Text()
+                                                 : text::utf8_to_gbk("未能保存 ") +
+                                                       describe_problems(report) +
+                                                       text::utf8_to_gbk("，修改或关闭时会再试"));
 }
 
 void MainWindow::save_state_if_changed() {
+    save_changes(true);
+}
+
+void MainWindow::save_changes(bool with_source) {
     // Compared where they are: an unchanged page of megabytes is neither read from its
     // box again nor copied. The texts are shared with the writer, not copied.
     const int rows = 超级列表框_待取文本.row_count();
-    bool same = source_loader_.text() == text_of(saved_.source) &&
+    bool same = (!with_source || source_loader_.text() == text_of(saved_.source)) &&
                 编辑框_待生成文本.text() == text_of(saved_.sample) &&
                 编辑框_表达式.text() == text_of(saved_.expression) &&
                 static_cast<std::size_t>(rows) == saved_.targets.size();
@@ -391,7 +477,11 @@ void MainWindow::save_state_if_changed() {
                超级列表框_待取文本.cell(i, 1) == row.attribute;
     }
     if (!same) {
-        saved_ = current_state();
+        SharedState state = current_state(with_source);
+        if (!with_source) {
+            state.source = saved_.source;
+        }
+        saved_ = std::move(state);
         state_writer_.save(saved_);
     }
 }
@@ -498,6 +588,7 @@ void MainWindow::add_target() {
     const int row = 超级列表框_待取文本.append_row();
     超级列表框_待取文本.set_cell(row, 0, 编辑框_待取文本.text());
     超级列表框_待取文本.set_cell(row, 1, 组合框_文本属性.selected_text());
+    schedule_save();
 }
 
 void MainWindow::show_target_menu() {
@@ -506,10 +597,12 @@ void MainWindow::show_target_menu() {
 
 void MainWindow::delete_selected_target() {
     超级列表框_待取文本.delete_row(超级列表框_待取文本.selected_row());
+    schedule_save();
 }
 
 void MainWindow::clear_targets() {
     超级列表框_待取文本.delete_all_rows();
+    schedule_save();
 }
 
 // --- The program -----------------------------------------------------------------------

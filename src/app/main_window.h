@@ -20,6 +20,7 @@
 #include "codegen/code_generator.h"
 #include "source/file_dialog_object.h"
 #include "sys/http.h"
+#include "ui/background.h"
 #include "ui/controls.h"
 #include "ui/error_marker.h"
 #include "ui/list_actions.h"
@@ -46,13 +47,23 @@ public:
     void initialise_main_window();
     void enforce_minimum_size();
     void layout_controls();
+    // Offers back what a killed save left in temporary files, then fills the controls
+    // from the state files; a file that cannot be read, or not shown as it is, is left
+    // alone and the status bar says so.
     void restore_state();
-    // Writes the state files, after any write still under way, and returns once written.
-    void save_state();
+    // Writes the state files, after any write still under way, and returns once written
+    // with what could not be written.
+    SaveReport save_state();
     // Has the state files written, off the GUI thread, when the texts or the target list
     // changed since they were last saved or read, so that a program killed later loses
     // nothing typed before.
     void save_state_if_changed();
+    // A text or the target list changed: saved once no change came for the save delay.
+    void schedule_save();
+    void set_save_delay(int ms) { save_delay_ms_ = ms; }
+    // The window is to close: saves, and when something could not be saved asks whether
+    // to quit without it; false keeps the window open.
+    bool close_query();
     // Blocks until every save handed to the writer is on disk: for tests and benchmarks.
     void wait_for_saving() const { state_writer_.wait_idle(); }
 
@@ -188,7 +199,13 @@ private:
     // The page "表达式匹配" with its tool bar button pressed: where a generated
     // expression is shown.
     void show_match_page();
-    SharedState current_state() const;
+    // Without the source (left empty) when `with_source` is false.
+    SharedState current_state(bool with_source = true) const;
+    // save_state_if_changed, leaving the source as last saved when `with_source` is false.
+    void save_changes(bool with_source);
+    // Runs on the GUI thread after every save: a failure shows in the status bar until a
+    // save writes everything.
+    void show_save_report(const SaveReport& report);
 
     std::filesystem::path run_directory_;
     // Edits of 编辑框_源文本 and 编辑框_表达式 so far: a run whose texts were edited
@@ -199,6 +216,10 @@ private:
     std::unique_ptr<ui::ListActions> result_actions_;
     std::unique_ptr<ui::PopupMenu> 结果右键_;
     SharedState saved_;  // as the state files hold it, or will once the writer is done
+    ui::Timer save_timer_;
+    int save_delay_ms_ = 1000;
+    // Before the writer, so that it outlives the writer's last report.
+    ui::Poster report_poster_;
     StateWriter state_writer_;
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.

@@ -33,10 +33,13 @@ void SourceLoader::wait() const {
     restore_task_.wait();
 }
 
-void SourceLoader::restore(std::shared_ptr<const Text> saved) {
+void SourceLoader::restore(std::shared_ptr<const Text> saved, std::function<void()> shown) {
     constexpr std::size_t kLayOutElsewhereFrom = 1 << 20;
     if (saved->size() < kLayOutElsewhereFrom) {
         box_.set_text(*saved);
+        if (shown) {
+            shown();
+        }
         return;
     }
     box_.set_enabled(false);
@@ -47,10 +50,13 @@ void SourceLoader::restore(std::shared_ptr<const Text> saved) {
         [prepared, text = std::move(saved), look = box_.look()] {
             *prepared = std::make_unique<ui::PreparedText>(*text, look);
         },
-        [this, prepared] {
+        [this, prepared, shown = std::move(shown)] {
             // A page loaded meanwhile stays.
             if (restoring()) {
                 box_.set_text(std::move(**prepared));
+                if (shown) {
+                    shown();
+                }
             }
             restoring_since_.reset();
             restoring_.reset();

@@ -38,8 +38,8 @@ public:
     void wait() const;
     // Puts the saved source into the box. A page of megabytes takes the GUI thread
     // seconds to lay out: it is laid out on another, and until it is in the box the box
-    // takes no input and `saved` stands for it.
-    void restore(std::shared_ptr<const Text> saved);
+    // takes no input and `saved` stands for it. `shown` runs once the box holds it.
+    void restore(std::shared_ptr<const Text> saved, std::function<void()> shown = {});
     // The source text: the saved one while it is still being laid out for the box.
     const Text& text() const;
     std::shared_ptr<const Text> shared_text() const;

@@ -1,6 +1,9 @@
 #include "sys/files.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -31,13 +34,30 @@ fs::path run_directory() {
 }
 
 std::optional<ByteString> read_file(const fs::path& file) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
+    FileContent content = read_file_checked(file);
+    if (content.error != ReadError::none) {
         return std::nullopt;
     }
+    return std::move(content.bytes);
+}
+
+FileContent read_file_checked(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return {ReadError::missing, {}};
+    }
+    if (status.type() == fs::file_type::directory) {
+        return {ReadError::folder, {}};
+    }
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        return std::nullopt;
+        const int why = errno;
+        return {why == EACCES || why == EPERM ? ReadError::denied
+                : why == ENOENT               ? ReadError::missing
+                                              : ReadError::failed,
+                {}};
     }
     // Straight into the string, as large as the file says it is, then in blocks for
     // whatever it has grown by: byte by byte, a saved page of 20 MB held start-up for a
@@ -54,9 +74,52 @@ std::optional<ByteString> read_file(const fs::path& file) {
         bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) {
-        return std::nullopt;
+        return {ReadError::failed, {}};
     }
-    return bytes;
+    return {ReadError::none, std::move(bytes)};
+}
+
+bool write_file_atomic(const fs::path& file, std::string_view bytes) {
+    std::error_code ignored;
+    return write_file_atomic(file, bytes, ignored);
+}
+
+std::vector<LeftoverTemporary> leftover_temporaries(const fs::path& file) {
+    std::vector<LeftoverTemporary> found;
+    const std::string prefix = path_to_utf8(file.filename()) + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = path_to_utf8(it->path().filename());
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec)) {
+            continue;
+        }
+        LeftoverTemporary left;
+        left.path = it->path();
+        left.written = it->last_write_time(entry_ec);
+        // ".tmp-<size>-...": the size the write was to reach. Older names have no size
+        // and never count as complete.
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        std::uintmax_t size = 0;
+        const auto [end_of_size, error] = std::from_chars(first, last, size);
+        if (error == std::errc() && end_of_size != first && end_of_size != last &&
+            *end_of_size == '-') {
+            const std::uintmax_t actual = it->file_size(entry_ec);
+            left.sized = true;
+            left.complete = !entry_ec && actual == size;
+        }
+        found.push_back(std::move(left));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const LeftoverTemporary& a, const LeftoverTemporary& b) {
+                  return a.written < b.written;
+              });
+    return found;
 }
 
 }  // namespace xlt::sys::files

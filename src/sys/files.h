@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "text/text.h"
 
@@ -47,10 +49,39 @@ std::filesystem::path run_directory();
 // All bytes of a file, or nothing when it does not exist or cannot be read.
 std::optional<ByteString> read_file(const std::filesystem::path& file);
 
+// Why a file could not be read: what a message tells the user.
+enum class ReadError { none, missing, denied, folder, failed };
+
+struct FileContent {
+    ReadError error = ReadError::none;
+    ByteString bytes;  // all of them when error is none
+};
+
+// The bytes of a file, or why there are none.
+FileContent read_file_checked(const std::filesystem::path& file);
+
 // Replaces the whole content of `file` with `bytes`, atomically: the bytes go into a
 // temporary file beside it, which is then renamed over it, so that a crash never leaves
 // a half-written file. An existing file keeps its permissions. False when any step
 // fails; the temporary file is then removed and the old file is untouched.
 bool write_file_atomic(const std::filesystem::path& file, std::string_view bytes);
+// The same, with why it failed (no space left, no permission, ...) in `error`.
+bool write_file_atomic(const std::filesystem::path& file, std::string_view bytes,
+                       std::error_code& error);
+
+// A temporary file that a write into a file left behind, because the program was killed
+// or the machine stopped before the rename. Its name holds the size it was to reach, so
+// a complete one (all the bytes of the newer content) can be told from a cut one.
+struct LeftoverTemporary {
+    std::filesystem::path path;
+    bool complete = false;
+    // Its name holds the size (written by this version): false for older names, which
+    // cannot tell whether the file is whole.
+    bool sized = false;
+    std::filesystem::file_time_type written;
+};
+
+// The temporary files beside `file` that its writes left behind, oldest first.
+std::vector<LeftoverTemporary> leftover_temporaries(const std::filesystem::path& file);
 
 }  // namespace xlt::sys::files

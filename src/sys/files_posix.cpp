@@ -84,24 +84,36 @@ bool is_writable_directory(const fs::path& folder) {
     return true;
 }
 
-bool write_file_atomic(const fs::path& file, std::string_view bytes) {
-    std::string temp = file.string() + ".tmp-XXXXXX";
+bool write_file_atomic(const fs::path& file, std::string_view bytes, std::error_code& error) {
+    error.clear();
+    // The size in the name tells a complete leftover from a cut one (leftover_temporaries).
+    std::string temp = file.string() + ".tmp-" + std::to_string(bytes.size()) + "-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
+        error.assign(errno, std::generic_category());
         return false;
     }
     struct stat existing {};
     const mode_t mode =
         ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : mode_for_new_file();
-    const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(name.data(), file.c_str()) != 0) {
-        ::unlink(name.data());
-        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok) {
+        error.assign(errno, std::generic_category());
     }
-    return true;
+    if (::close(fd) != 0 && ok) {
+        error.assign(errno, std::generic_category());
+        ok = false;
+    }
+    if (ok && ::rename(name.data(), file.c_str()) != 0) {
+        error.assign(errno, std::generic_category());
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(name.data());
+    }
+    return ok;
 }
 
 }  // namespace xlt::sys::files

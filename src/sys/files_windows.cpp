@@ -36,10 +36,17 @@ bool write_all(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-// A name beside `file` that no other writer uses at the same time.
-fs::path temporary_beside(const fs::path& file, unsigned attempt) {
-    return fs::path(file.native() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+// A name beside `file` that no other writer uses at the same time. It starts with the
+// size the file is to reach, which tells a complete leftover from a cut one
+// (leftover_temporaries).
+fs::path temporary_beside(const fs::path& file, unsigned attempt, std::size_t size = 0) {
+    return fs::path(file.native() + L".tmp-" + std::to_wstring(size) + L"-" +
+                    std::to_wstring(GetCurrentProcessId()) + L"-" +
                     std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt));
+}
+
+std::error_code last_error() {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 
 // Creates a new file that must not exist yet; INVALID_HANDLE_VALUE when that fails.
@@ -91,28 +98,39 @@ bool is_writable_directory(const fs::path& folder) {
     return false;
 }
 
-bool write_file_atomic(const fs::path& file, std::string_view bytes) {
+bool write_file_atomic(const fs::path& file, std::string_view bytes, std::error_code& error) {
+    error.clear();
     HANDLE h = INVALID_HANDLE_VALUE;
     fs::path temp;
     for (unsigned attempt = 0; attempt < 8 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = temporary_beside(file, attempt);
+        temp = temporary_beside(file, attempt, bytes.size());
         h = create_new(temp, 0);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            error = last_error();
             return false;
         }
     }
     if (h == INVALID_HANDLE_VALUE) {
+        error = std::make_error_code(std::errc::file_exists);
         return false;
     }
-    const bool ok = write_all(h, bytes) && FlushFileBuffers(h);
-    const bool closed = CloseHandle(h);
-    if (!ok || !closed ||
-        !MoveFileExW(temp.c_str(), file.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    bool ok = write_all(h, bytes) && FlushFileBuffers(h);
+    if (!ok) {
+        error = last_error();
+    }
+    if (!CloseHandle(h) && ok) {
+        error = last_error();
+        ok = false;
+    }
+    if (ok && !MoveFileExW(temp.c_str(), file.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = last_error();
+        ok = false;
+    }
+    if (!ok) {
         DeleteFileW(temp.c_str());
-        return false;
     }
-    return true;
+    return ok;
 }
 
 }  // namespace xlt::sys::files

@@ -14,17 +14,22 @@ struct Line {
     std::size_t next = 0;   // first byte of the next line
 };
 
+// A line ends at CR LF, LF or a lone CR (a file saved with old Mac line ends): read as
+// one line, such a file showed no key, and writing a key added a second copy of it.
 std::vector<Line> split_lines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < content.size()) {
-        const std::size_t lf = content.find('\n', pos);
+        const std::size_t brk = content.find_first_of("\r\n", pos);
         Line line;
         line.begin = pos;
-        line.next = lf == std::string_view::npos ? content.size() : lf + 1;
-        line.end = lf == std::string_view::npos ? content.size() : lf;
-        if (line.end > line.begin && content[line.end - 1] == '\r') {
-            --line.end;
+        if (brk == std::string_view::npos) {
+            line.end = line.next = content.size();
+        } else {
+            line.end = brk;
+            const bool crlf =
+                content[brk] == '\r' && brk + 1 < content.size() && content[brk + 1] == '\n';
+            line.next = brk + (crlf ? 2 : 1);
         }
         lines.push_back(line);
         pos = line.next;

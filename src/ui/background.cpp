@@ -2,8 +2,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <mutex>
 
 namespace xlt::ui {
 
@@ -30,6 +32,29 @@ void Timer::stop() {
 
 bool Timer::active() const {
     return timer_->isActive();
+}
+
+struct Poster::Shared {
+    std::mutex mutex;
+    QObject* context = nullptr;  // lives on the GUI thread; its queued calls go with it
+};
+
+Poster::Poster() : shared_(std::make_unique<Shared>()) {
+    shared_->context = new QObject();
+}
+
+Poster::~Poster() {
+    std::lock_guard lock(shared_->mutex);
+    delete shared_->context;
+    shared_->context = nullptr;
+}
+
+void Poster::post(std::function<void()> function) {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->context != nullptr) {
+        QMetaObject::invokeMethod(
+            shared_->context, [f = std::move(function)] { f(); }, Qt::QueuedConnection);
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "ui/background_job.h"
 
@@ -27,6 +28,22 @@ public:
 
 private:
     QTimer* timer_;
+};
+
+// Hands functions from any thread to the GUI thread, where they run in the order they
+// were posted. Those still waiting when the poster goes are dropped.
+class Poster {
+public:
+    Poster();
+    ~Poster();
+    Poster(const Poster&) = delete;
+    Poster& operator=(const Poster&) = delete;
+
+    void post(std::function<void()> function);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
 };
 
 // The busy cursor over every window of the program, or the usual one again.

@@ -269,6 +269,22 @@ const Text& EditBox::text() const {
     return *text_;
 }
 
+std::size_t EditBox::character_count() const {
+    switch (kind_) {
+        case Kind::single_line:
+            return static_cast<std::size_t>(static_cast<QLineEdit*>(widget())->text().size());
+        case Kind::multi_line:
+        case Kind::multi_line_no_scroll:
+            // Less the paragraph separator every document ends with.
+            return static_cast<std::size_t>(
+                static_cast<QPlainTextEdit*>(widget())->document()->characterCount() - 1);
+        case Kind::multi_line_centred:
+            break;
+    }
+    return static_cast<std::size_t>(
+        static_cast<QTextEdit*>(widget())->document()->characterCount() - 1);
+}
+
 std::shared_ptr<const Text> EditBox::shared_text() const {
     text();
     return text_;
@@ -420,6 +436,7 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
         }
         bar->addWidget(part, last ? 1 : 0);
         parts_.push_back(part);
+        side_.push_back(false);
     }
     parent.dock_bottom(*this);
 }
@@ -427,7 +444,26 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
 void StatusBar::set_part_text(int part, std::string_view text) {
     if (part >= 0 && part < part_count()) {
         static_cast<QLabel*>(parts_[part])->setText(to_qstring(text));
+        if (side_[part]) {
+            parts_[part]->setVisible(!text.empty());
+        }
     }
+}
+
+int StatusBar::add_side_part() {
+    auto* bar = static_cast<QStatusBar*>(widget());
+    auto* part = new QLabel(bar);
+    part->setObjectName(QString::fromUtf8(name()) + QStringLiteral("_part%1").arg(parts_.size()));
+    part->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    bar->addPermanentWidget(part);
+    part->hide();
+    parts_.push_back(part);
+    side_.push_back(true);
+    return part_count() - 1;
+}
+
+bool StatusBar::part_visible(int part) const {
+    return part >= 0 && part < part_count() && !parts_[part]->isHidden();
 }
 
 Text StatusBar::part_text(int part) const {

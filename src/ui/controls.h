@@ -169,6 +169,8 @@ public:
     // The same text, shared: it stays as it is whatever the box does next, so that other
     // threads can keep it without a copy.
     std::shared_ptr<const Text> shared_text() const;
+    // How many characters the box holds, without reading its text: cheap however large.
+    std::size_t character_count() const;
     // Replaces the whole text; CR LF (or a lone LF) starts a new line.
     void set_text(std::string_view text);
     // Replaces the whole text as one edit on the box's undo stack, so that Ctrl+Z brings
@@ -337,9 +339,14 @@ public:
     void set_part_tool_tip(int part, std::string_view text);
     Text part_tool_tip(int part) const;
     int part_count() const;
+    // Adds a part at the right end, as wide as its text, shown only while it holds one;
+    // returns its number.
+    int add_side_part();
+    bool part_visible(int part) const;
 
 private:
     std::vector<QWidget*> parts_;
+    std::vector<bool> side_;  // by part: shown only while it holds a text
 };
 
 // A pop-up menu owned by a window.
@@ -410,6 +417,9 @@ public:
 
     // The size changed (also for nested changes made inside the handler).
     std::function<void()> on_resize;
+    // Asked first when the window is to close (by the user, close() or the system):
+    // false keeps it open, and on_close does not run.
+    std::function<bool()> on_close_query;
     // The window is about to close for good; its controls still hold their content.
     std::function<void()> on_close;
     // Esc pressed while the window or one of its controls had the focus (and no control

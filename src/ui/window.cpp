@@ -68,6 +68,10 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
+        if (owner_ != nullptr && owner_->on_close_query && !closed_ && !owner_->on_close_query()) {
+            event->ignore();
+            return;
+        }
         if (owner_ != nullptr && owner_->on_close && !closed_) {
             closed_ = true;
             owner_->on_close();

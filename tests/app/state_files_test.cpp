@@ -175,14 +175,19 @@ TEST_F(StateFilesTest, CorruptTargetFileNeverStopsTheWindow) {
               (std::vector<std::string>{"abc|x", U("tail\x81") + "|"}));
 }
 
+// The close asks before it drops what could not be saved, and 是 closes all the same.
 TEST_F(StateFilesTest, UnwritableRunDirectoryStillCloses) {
     const fs::path not_a_folder = dir_ / "plain";
     ASSERT_TRUE(sys::files::write_file_atomic(not_a_folder, "keep"));
+    test::BoxRecorder boxes;
+    boxes.reply.answer = ui::Answer::yes;
     MainWindow window(not_a_folder);
     window.start();
     window.编辑框_源文本.set_text("text");
     window.窗口.close();
     EXPECT_FALSE(window.窗口.visible());
+    ASSERT_EQ(boxes.requests.size(), 1u);
+    EXPECT_EQ(boxes.requests[0].buttons, ui::Buttons::yes_no);
     EXPECT_EQ(sys::files::read_file(not_a_folder), "keep");
 }
 

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <stdlib.h>
+#else
+#include <sys/fsuid.h>
+#include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,6 +84,78 @@ TEST_F(FilesTest, FailuresAreValues) {
     EXPECT_EQ(sys::files::read_file(dir_), std::nullopt);           // a folder
     EXPECT_FALSE(sys::files::write_file_atomic(plain / "x", "y"));  // parent is a file
     EXPECT_FALSE(sys::files::write_file_atomic(dir_ / "no" / "x", "y"));
+}
+
+TEST_F(FilesTest, ReadFailuresSayWhy) {
+    using sys::files::ReadError;
+    ASSERT_TRUE(sys::files::write_file_atomic(dir_ / "plain", "abc"));
+    ASSERT_TRUE(sys::files::write_file_atomic(dir_ / "locked", "secret"));
+    fs::permissions(dir_ / "locked", fs::perms::none);
+    struct Case {
+        const char* name;
+        ReadError error;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"plain", ReadError::none, "abc"},
+        {"missing", ReadError::missing, ""},
+        {".", ReadError::folder, ""},
+#ifndef _WIN32
+        {"locked", ReadError::denied, ""},
+#endif
+    };
+#ifndef _WIN32
+    // As another user: root reads a file of mode 000 otherwise (this thread only).
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ::setfsuid(65534);
+    }
+#endif
+    for (const Case& c : cases) {
+        const sys::files::FileContent got = sys::files::read_file_checked(dir_ / c.name);
+        EXPECT_EQ(got.error, c.error) << c.name;
+        EXPECT_EQ(got.bytes, c.bytes) << c.name;
+    }
+#ifndef _WIN32
+    if (root) {
+        ::setfsuid(0);
+    }
+#endif
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+}
+
+// A write killed before its rename leaves its temporary file; the size in its name tells
+// whether it holds all the bytes.
+TEST_F(FilesTest, LeftoverTemporariesTellCompleteFromCut) {
+    const fs::path file = dir_ / "Dool.ini";
+    ASSERT_TRUE(sys::files::write_file_atomic(file, "old"));
+    EXPECT_TRUE(sys::files::leftover_temporaries(file).empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int age_seconds;
+        bool complete;
+        bool sized;
+    };
+    const std::vector<Case> cases = {
+        {"Dool.ini.tmp-5-a1B2c3", "whole", 30, true, true},
+        {"Dool.ini.tmp-900-x1Y2z3", "cut", 20, false, true},
+        {"Dool.ini.tmp-Zz9Yy8", "no size", 10, false, false},  // named by an older version
+        {"Dool.ini.tmp-3", "abc", 5, false, false},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sys::files::write_file_atomic(dir_ / c.name, c.bytes));
+        fs::last_write_time(dir_ / c.name, now - std::chrono::seconds(c.age_seconds));
+    }
+    ASSERT_TRUE(sys::files::write_file_atomic(dir_ / "Yool.ini.tmp-1-abcdef", "y"));
+    const auto found = sys::files::leftover_temporaries(file);
+    ASSERT_EQ(found.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {  // oldest first
+        EXPECT_EQ(found[i].path.filename(), cases[i].name);
+        EXPECT_EQ(found[i].complete, cases[i].complete) << cases[i].name;
+        EXPECT_EQ(found[i].sized, cases[i].sized) << cases[i].name;
+    }
 }
 
 TEST_F(FilesTest, StateDirectoryFallsBackWhenRunDirectoryIsNotWritable) {

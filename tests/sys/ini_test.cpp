@@ -104,6 +104,9 @@ TEST(IniTest, WriteAfterLoneCrKeepsEveryValue) {
          "[s]\r\na=1\r\nb=2\r", "a", "1"},
         {"LF-only file ending in CR", "[s]\na=1\r", "s", "b", "2", "[s]\na=1\r\nb=2\r\n", "a", "1"},
         {"section line ending in a lone CR", "[s]\r", "s", "b", "2", "[s]\r\nb=2\r\n", "", ""},
+        {"lone CRs only, key replaced", "[s]\ra=1\rb=5\r", "s", "b", "2", "[s]\ra=1\rb=2\r", "a",
+         "1"},
+        {"lone CRs only, new key", "[s]\ra=1\r", "s", "b", "2", "[s]\ra=1\r\nb=2\r\n", "a", "1"},
     };
     for (const auto& c : cases) {
         const Text out = sys::ini::with_value(c.content, c.section, c.key, c.value);

@@ -498,6 +498,31 @@ TEST_F(ToolkitTest, StatusBarParts) {
               (Rect{0, window_->client_height() - 20, window_->client_width(), 20}));
 }
 
+// A side part shows at the right end only while it holds a text, and takes its width from
+// the message part, which still takes the rest.
+TEST_F(ToolkitTest, StatusBarSidePartShowsOnlyWithText) {
+    StatusBar status(*window_, "s", 20, {36, 400});
+    EXPECT_EQ(status.add_side_part(), 2);
+    window_->show();
+    EXPECT_EQ(status.part_count(), 3);
+    auto* message = window_->widget()->findChild<QWidget*>("s_part1");
+    auto* side = window_->widget()->findChild<QWidget*>("s_part2");
+    ASSERT_NE(side, nullptr);
+    const int full = message->width();
+    for (const char* text : {"", "save failed", ""}) {
+        status.set_part_text(2, text);
+        QApplication::processEvents();
+        const bool shown = *text != '\0';
+        EXPECT_EQ(status.part_visible(2), shown) << text;
+        EXPECT_EQ(side->isVisible(), shown) << text;
+        EXPECT_EQ(message->width() < full, shown) << text;
+        if (shown) {
+            EXPECT_GT(side->x(), message->x()) << text;
+        }
+    }
+    EXPECT_TRUE(status.part_visible(1));
+}
+
 TEST_F(ToolkitTest, WindowResizeEventsNestAndCloseRunsOnce) {
     window_->show();
     std::vector<int> widths;
