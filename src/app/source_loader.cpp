@@ -90,12 +90,13 @@ void SourceLoader::load_from_file() {
     // second there.
     struct Loaded {
         std::optional<Text> text;
+        std::vector<text::LackingChar> lacking;
         std::unique_ptr<ui::PreparedText> prepared;
     };
     auto loaded = std::make_shared<Loaded>();
     start_load(
         [path = *path, loaded, look = box_.look()](sys::JobState& job) {
-            loaded->text = source::read_source_file(path, &job);
+            loaded->text = source::read_source_file(path, &job, &loaded->lacking);
             if (loaded->text && !job.cancelled()) {
                 loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text, look, &job);
             }
@@ -106,7 +107,11 @@ void SourceLoader::load_from_file() {
                 status_.set_part_text(kMessagePart, source::file_cancelled_text());
             } else if (loaded->text && loaded->prepared) {
                 box_.set_text(std::move(*loaded->prepared));
-                status_.set_part_text(kMessagePart, source::file_loaded_text(*loaded->text));
+                status_.set_part_text(
+                    kMessagePart, source::file_loaded_text(*loaded->text, loaded->lacking.size()));
+                if (on_loaded) {
+                    on_loaded(loaded->lacking);
+                }
             } else {
                 status_.set_part_text(kMessagePart, source::read_file_failed_text());
             }
@@ -163,13 +168,14 @@ void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> 
     // the box a second or more.
     struct Prepared {
         Text text;
+        std::vector<text::LackingChar> lacking;
         std::unique_ptr<ui::PreparedText> document;
     };
     auto prepared = std::make_shared<Prepared>();
     // Esc or a load button stops it (cancel) and the box keeps its text.
     page_task_.start(
         [page, encoding, prepared, look = box_.look()](sys::JobState& job) {
-            prepared->text = source::page_text(page->body, encoding);
+            prepared->text = source::page_text(page->body, encoding, &prepared->lacking);
             if (!job.cancelled()) {
                 prepared->document = std::make_unique<ui::PreparedText>(prepared->text, look, &job);
             }
@@ -181,8 +187,12 @@ void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> 
                 return;
             }
             box_.set_text(std::move(*prepared->document));
-            status_.set_part_text(kMessagePart,
-                                  source::page_loaded_text(prepared->text, page->status));
+            status_.set_part_text(
+                kMessagePart,
+                source::page_loaded_text(prepared->text, page->status, prepared->lacking.size()));
+            if (on_loaded) {
+                on_loaded(prepared->lacking);
+            }
         });
 }
 

@@ -18,6 +18,7 @@
 
 #include "sys/files.h"
 #include "text/codepage.h"
+#include "text/gbk_lacking.h"
 
 namespace xlt::source {
 namespace {
@@ -155,15 +156,25 @@ Text reading_file_text(std::uint64_t bytes_read) {
 Text reading_page_text(std::uint64_t bytes_read) {
     return to_gbk("正在读取网页… 已读 " + size_text(bytes_read));
 }
-Text file_loaded_text(const Text& text) {
-    return to_gbk("读取文件成功：" + std::to_string(character_count(text)) + " 个字符");
+namespace {
+
+std::string lacking_note(std::size_t lacking) {
+    return lacking == 0 ? std::string()
+                        : "，其中 " + std::to_string(lacking) + " 个不在 GBK 中，已换成 ?";
 }
-Text page_loaded_text(const Text& text, long http_status) {
+
+}  // namespace
+
+Text file_loaded_text(const Text& text, std::size_t lacking) {
+    return to_gbk("读取文件成功：" + std::to_string(character_count(text)) + " 个字符" +
+                  lacking_note(lacking));
+}
+Text page_loaded_text(const Text& text, long http_status, std::size_t lacking) {
     const bool success = http_status >= 200 && http_status < 300;
     const std::string status =
         success ? std::string() : "（HTTP " + std::to_string(http_status) + "）";
     return to_gbk("读取网页成功" + status + "：" + std::to_string(character_count(text)) +
-                  " 个字符");
+                  " 个字符" + lacking_note(lacking));
 }
 
 const Text& read_file_failed_text() {
@@ -216,7 +227,7 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
     return names;
 }
 
-Text file_text(std::string_view bytes) {
+Text file_text(std::string_view bytes, std::vector<text::LackingChar>* lacking) {
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     const bool bom = bytes.starts_with(kBom);
     if (bom) {
@@ -228,12 +239,16 @@ Text file_text(std::string_view bytes) {
     const bool multi_byte = std::any_of(
         utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (bom || (multi_byte && text::is_well_formed(utf8, text::kUtf8))) {
+        if (lacking != nullptr) {
+            *lacking = text::lacking_in_gbk_utf8(utf8);
+        }
         return text::utf8_to_gbk(utf8);
     }
     return text::text_from_file_bytes(bytes);
 }
 
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job) {
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job,
+                                     std::vector<text::LackingChar>* lacking) {
     const std::string name = text::gbk_to_utf8(path);
     if (name.empty()) {
         return std::nullopt;
@@ -248,7 +263,7 @@ std::optional<Text> read_source_file(const Text& path, sys::JobState* job) {
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         try {
             if (const std::optional<ByteString> bytes = read_all(fd, info.st_size, job)) {
-                text = file_text(*bytes);
+                text = file_text(*bytes, lacking);
             }
         } catch (const std::bad_alloc&) {
             text.reset();  // too large to hold: a failure, not a crash
@@ -295,7 +310,8 @@ Text normalise_address(const Text& typed) {
     return (web ? Text(scheme) : Text("http")) + "://" + forward_slashes(rest);
 }
 
-Text page_text(const ByteString& body, PageEncoding encoding) {
+Text page_text(const ByteString& body, PageEncoding encoding,
+               std::vector<text::LackingChar>* lacking) {
     if (encoding == PageEncoding::Gbk) {
         return Text(text::before_nul(body));
     }
@@ -306,6 +322,9 @@ Text page_text(const ByteString& body, PageEncoding encoding) {
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (utf8.starts_with(kBom)) {
         utf8.remove_prefix(kBom.size());
+    }
+    if (lacking != nullptr) {
+        *lacking = text::lacking_in_gbk_utf8(utf8);
     }
     return text::utf8_to_gbk(utf8);  // no copy of a large page
 }

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "source/file_dialog_object.h"
 #include "sys/file_dialog.h"
 #include "sys/http.h"
 #include "sys/job_state.h"
+#include "text/gbk_lacking.h"
 #include "text/text.h"
 
 namespace xlt::source {
@@ -36,8 +38,10 @@ Text reading_page_text(std::uint64_t bytes_read);
 // characters: "读取文件成功：1234 个字符", "读取网页成功：1234 个字符", and for a page
 // whose answer was not a success status "读取网页成功（HTTP 404）：12 个字符", so that
 // an error page is not taken for the page asked for.
-Text file_loaded_text(const Text& text);
-Text page_loaded_text(const Text& text, long http_status);
+// When `lacking` characters of the file or page are not in GBK, it goes on with
+// "，其中 3 个不在 GBK 中，已换成 ?".
+Text file_loaded_text(const Text& text, std::size_t lacking = 0);
+Text page_loaded_text(const Text& text, long http_status, std::size_t lacking = 0);
 
 // Sets up the program's file dialog for source files: the text-file filter selected,
 // starting in `desktop_folder` (a "/" is appended when it lacks one), one file at a time.
@@ -53,13 +57,15 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
 // converted from UTF-8 (characters GBK lacks become "?"; the mark is dropped). Any other
 // file is taken as GBK as it is. Either way the text ends before the first NUL or 0x1A
 // byte that starts a character.
-Text file_text(std::string_view bytes);
+// With `lacking`, the characters that became "?" (empty for a file taken as GBK).
+Text file_text(std::string_view bytes, std::vector<text::LackingChar>* lacking = nullptr);
 
 // The file at `path` (GBK) read as text (file_text). The file is opened for reading only
 // and closed before returning. Nothing when it is not a regular file or cannot be opened
 // or read, or when `job` asked to cancel; an empty file gives the empty text. With a
 // `job`, the bytes read so far are counted on it.
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr);
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr,
+                                     std::vector<text::LackingChar>* lacking = nullptr);
 
 enum class PageEncoding { Utf8, Gbk };
 
@@ -72,7 +78,9 @@ Text normalise_address(const Text& typed);
 
 // A downloaded body as the box's text: the bytes before the first NUL byte, converted
 // from UTF-8 to GBK for a UTF-8 page and taken as they are for a GBK page.
-Text page_text(const ByteString& body, PageEncoding encoding);
+// With `lacking`, the characters of a UTF-8 page that became "?".
+Text page_text(const ByteString& body, PageEncoding encoding,
+               std::vector<text::LackingChar>* lacking = nullptr);
 
 // The encoding a page declares: the charset of its Content-Type header, else that of a
 // <meta charset> or <meta http-equiv="Content-Type" content="…; charset=…"> near the start
