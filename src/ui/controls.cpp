@@ -445,7 +445,7 @@ int TreeView::add_item(int parent_item, std::string_view text) {
     // Rows as high as the text with some room: glyphs a fallback font draws (such as
     // "\\" or "$") are taller than the Song face's own line, and would overlap.
     const QFontMetrics metrics(tree->font());
-    item->setSizeHint(0, QSize(-1, metrics.height() + 8));
+    item->setSizeHint(0, QSize(metrics.horizontalAdvance(item->text(0)) + 8, metrics.height() + 8));
     items_.push_back(item);
     return item_count() - 1;
 }

@@ -2,6 +2,7 @@
 // source, said by the hover, and counted after a load.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPlainTextEdit>
@@ -83,11 +84,12 @@ TEST_F(GbkMarksTest, HoverSaysWhatTheCharacterBecomesBeforeWhatItMeans) {
     EXPECT_NE(tip.find("?"), std::string::npos);
     EXPECT_GT(tip.size(), std::string("「¥」不在 GBK 字符集中，程序中会变成 ?\n").size()) << tip;
     // Other characters keep their plain explanation.
+    EXPECT_EQ(w().expression_lacking().note_at(3), "");
     EXPECT_EQ(hover(expression(), 3).find("GBK"), std::string::npos);
 
     paste(source(), "付款 ₩200");
     EXPECT_EQ(hover(source(), 3), "「₩」不在 GBK 字符集中，程序中会变成 ?");
-    EXPECT_EQ(hover(source(), 0), "");
+    EXPECT_EQ(w().source_lacking().note_at(0), "");  // 付: nothing to say
 }
 
 TEST_F(GbkMarksTest, LoadedFileSaysHowManyWereReplacedAndMarksThem) {
@@ -106,7 +108,7 @@ TEST_F(GbkMarksTest, LoadedFileSaysHowManyWereReplacedAndMarksThem) {
     const std::vector<Mark> marks = {{3, U'¥', true}, {10, U'₩', true}, {17, U'😀', true}};
     EXPECT_EQ(w().source_lacking().marked(), marks);
     EXPECT_EQ(hover(source(), 10), "「₩」不在 GBK 字符集中，已换成 ?");
-    EXPECT_EQ(hover(source(), 21), "");  // a question mark of the file itself
+    EXPECT_EQ(w().source_lacking().note_at(21), "");  // a question mark of the file itself
 
     // An edit before them moves the marks along; an edit of one takes its mark away.
     QTextCursor cursor(source()->document());

@@ -16,6 +16,10 @@
 namespace xlt::test {
 namespace {
 
+// A key clicks its button as the mouse would, the button shown pressed for a moment
+// first.
+constexpr int kClickShown = 300;
+
 class KeyboardTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -113,6 +117,7 @@ TEST_F(KeyboardTest, F5MatchesAndCtrlGGeneratesOnThePageShown) {
     auto* expression = find("编辑框_表达式");
     expression->setFocus();
     QTest::keyClick(expression, Qt::Key_F5);
+    spin(kClickShown);
     w().wait_for_match();
     EXPECT_EQ(U(w().状态条1.part_text(app::kMessagePart)),
               "匹配成功 - 匹配数量： 1   子匹配数量： 0");
@@ -122,6 +127,7 @@ TEST_F(KeyboardTest, F5MatchesAndCtrlGGeneratesOnThePageShown) {
     BoxRecorder boxes;
     boxes.reply.answer = ui::Answer::yes;
     QTest::keyClick(expression, Qt::Key_G, Qt::ControlModifier);
+    spin(kClickShown);
     EXPECT_EQ(boxes.requests.size(), 1u);
     EXPECT_EQ(w().高级选择夹_表达式匹配.current_page(), app::kCodePage);
     EXPECT_FALSE(w().编辑框_生成代码.text().empty());
@@ -135,9 +141,11 @@ TEST_F(KeyboardTest, F5MatchesAndCtrlGGeneratesOnThePageShown) {
     auto* sample = find("编辑框_待生成文本");
     sample->setFocus();
     QTest::keyClick(sample, Qt::Key_F5);
+    spin(kClickShown);
     EXPECT_FALSE(w().match_running());
     EXPECT_EQ(w().高级选择夹_主.current_page(), app::kGeneratePage);
     QTest::keyClick(sample, Qt::Key_G, Qt::ControlModifier);
+    spin(kClickShown);
     w().wait_for_generation();
     EXPECT_EQ(w().高级选择夹_主.current_page(), app::kMatchPage);
     EXPECT_NE(w().编辑框_表达式.text(), "b+");

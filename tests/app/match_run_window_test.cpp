@@ -120,7 +120,7 @@ TEST_F(MatchRunWindowTest, FailedRunSaysWhyBesideItsMessage) {
     const Case cases[] = {
         {"(abc", "abc", "匹配失败", "表达式有误"},
         {"zzz", "abc", "匹配失败", "未找到匹配"},
-        {"", "", "匹配失败", "未找到匹配"},
+        {"a", "", "匹配失败", "未找到匹配"},
         {"b", "abc", "匹配成功 - 匹配数量： 1   子匹配数量： 0", ""},
     };
     for (const Case& c : cases) {

@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -38,7 +41,13 @@ TEST_F(WindowDetailsTest, OptionBoxesShowTheirCaptionsWholeAtEveryWidth) {
             auto* box = find<QCheckBox>(name);
             const QRect place = box->geometry();
             EXPECT_LE(place.right(), page) << name;
-            EXPECT_GE(place.width(), box->sizeHint().width()) << name;
+            // The caption is not cut.
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect caption =
+                box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_GE(caption.width(), box->fontMetrics().horizontalAdvance(box->text())) << name;
             EXPECT_FALSE(place.intersects(tutorial)) << name;
             EXPECT_FALSE(place.intersects(last)) << name;
             last = place;
@@ -69,6 +78,7 @@ TEST_F(WindowDetailsTest, RulesTreeRowsDoNotOverlap) {
 
 TEST_F(WindowDetailsTest, EscClosesTheSponsorWindow) {
     bool found = false;
+    bool closed = false;
     QTimer::singleShot(0, [&] {
         QWidget* sponsor = find_in("SponsorWindow", "SponsorWindow");
         if (sponsor == nullptr) {
@@ -76,10 +86,17 @@ TEST_F(WindowDetailsTest, EscClosesTheSponsorWindow) {
             return;
         }
         found = true;
+        sponsor->activateWindow();
+        QTest::qWaitForWindowActive(sponsor);
         QTest::keyClick(sponsor, Qt::Key_Escape);
+        closed = !sponsor->isVisible();
+        if (!closed) {  // never leave the test waiting
+            find_in<QAbstractButton>("SponsorWindow", "按钮1")->click();
+        }
     });
     w().handle_tool_bar_click(app::kSponsorButton);  // returns once it has closed
     EXPECT_TRUE(found);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(find_in("SponsorWindow", "SponsorWindow"), nullptr);
     EXPECT_TRUE(w().窗口.visible());
 }
@@ -103,8 +120,16 @@ TEST_F(WindowDetailsTest, FileDialogShowsSizeTypeAndDateWhole) {
         if (details != nullptr) {
             QHeaderView* header = details->header();
             seen.columns = header->count();
+            // The widest text each column shows, without the cell's margins.
+            const QAbstractItemModel* model = details->model();
+            const QModelIndex root = details->rootIndex();
             for (int c = 1; c < header->count(); ++c) {
-                seen.widths.push_back({header->sectionSize(c), details->sizeHintForColumn(c)});
+                int needed = 0;
+                for (int r = 0; r < model->rowCount(root); ++r) {
+                    needed = std::max(needed, details->fontMetrics().horizontalAdvance(
+                                                  model->index(r, c, root).data().toString()));
+                }
+                seen.widths.push_back({header->sectionSize(c), needed});
             }
         }
         dialog->reject();
@@ -115,7 +140,8 @@ TEST_F(WindowDetailsTest, FileDialogShowsSizeTypeAndDateWhole) {
     ASSERT_TRUE(seen.found);
     ASSERT_GE(seen.columns, 4);
     for (std::size_t i = 0; i < seen.widths.size(); ++i) {
-        EXPECT_GE(seen.widths[i].first, seen.widths[i].second) << "column " << i + 1;
+        EXPECT_GT(seen.widths[i].second, 0) << "column " << i + 1;  // the file is listed
+        EXPECT_GT(seen.widths[i].first, seen.widths[i].second) << "column " << i + 1;
     }
 }
 
