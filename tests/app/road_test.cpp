@@ -147,8 +147,9 @@ TEST_F(RoadTest, GenerateMatchAndCopyCode) {
         result_rows(),
         (std::vector<std::vector<std::string>>{
             {"1", kSpan, "128"}, {"2", "<span class=num>22</span>", "22"}, {"3", kSpan, "128"}}));
-    EXPECT_EQ(w().超级列表框_匹配结果.column(0).width, 50);
-    EXPECT_EQ(w().超级列表框_匹配结果.column(2).width, 100);
+    // Each column as wide as what it shows.
+    EXPECT_GT(w().超级列表框_匹配结果.column(1).width, w().超级列表框_匹配结果.column(0).width);
+    EXPECT_GT(w().超级列表框_匹配结果.column(1).width, w().超级列表框_匹配结果.column(2).width);
 
     // Code from each template, copied.
     for (int library = 0; library < 2; ++library) {
@@ -323,7 +324,7 @@ TEST_F(RoadTest, LoadFromFile) {
                     "\xEF\xBB\xBF"
                     "a\xE0\xB8\x81"
                     "b"),
-         "a?b", "读取文件成功：3 个字符"},
+         "a?b", "读取文件成功：3 个字符，其中 1 个不在 GBK 中，已换成 ?"},
         {"empty file", write_file("empty.txt", ""), "", "读取文件成功：0 个字符"},
         {"missing file", (dir_ / "nope.txt").string(), before, "读取文件失败"},
         {"a folder", dir_.string(), before, "读取文件失败"},
