@@ -513,6 +513,10 @@ void StatusBar::set_part_text(int part, std::string_view text) {
 void StatusBar::set_note_part(int note, int of) {
     note_ = note;
     note_of_ = of;
+    // Apart from the message it belongs to, however wide the bar.
+    if (note >= 0 && note < part_count()) {
+        parts_[note]->setStyleSheet(QStringLiteral("color: #b00000;"));
+    }
 }
 
 Text StatusBar::part_text(int part) const {

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QSplitter>
 #include <QStringList>
 #include <QTreeView>
 #include <algorithm>
@@ -15,6 +16,13 @@ namespace {
 // taking the rest, in a dialog wide enough for them ("55…iB" otherwise).
 void show_whole_columns(QFileDialog& dialog) {
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+    // The places on the left wide enough for a folder's name.
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        if (splitter->count() == 2) {
+            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes({160, std::max(0, total - 160)});
+        }
+    }
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = details->header();
         header->setStretchLastSection(false);

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
+#include <cstdint>
 
 #include "ui/controls.h"
 #include "ui/qt_text.h"
@@ -144,11 +145,13 @@ private:
         }
         document_ = document;
         replaced_.clear();
+        ++edits_;
         connect(document, &QTextDocument::contentsChange, this,
                 [this](int position, int removed, int added) { edited(position, removed, added); });
     }
 
     void edited(int position, int removed, int added) {
+        ++edits_;
         if (replaced_.empty()) {
             return;
         }
@@ -208,10 +211,13 @@ private:
         }
         std::sort(marks.begin(), marks.end(),
                   [](const Mark& a, const Mark& b) { return a.position < b.position; });
-        if (marks == marks_) {
+        // The selections' cursors stretch over text typed at their end: made again after
+        // every edit, even when the marks stay.
+        if (marks == marks_ && edits_ == edits_shown_) {
             return;
         }
         marks_ = std::move(marks);
+        edits_shown_ = edits_;
         QList<QTextEdit::ExtraSelection> selections;
         for (const Mark& mark : marks_) {
             QTextEdit::ExtraSelection shade;
@@ -233,8 +239,10 @@ private:
     QPlainTextEdit* edit_;
     std::function<Text(std::size_t)> more_;
     QPointer<QTextDocument> document_;
-    std::vector<Mark> replaced_;  // in order of position
-    std::vector<Mark> marks_;     // on screen
+    std::vector<Mark> replaced_;     // in order of position
+    std::vector<Mark> marks_;        // on screen
+    std::uint64_t edits_ = 0;        // changes of the document's content so far
+    std::uint64_t edits_shown_ = 0;  // what the selections were made after
     bool refreshing_ = false;
 };
 

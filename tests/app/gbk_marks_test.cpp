@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextBlock>
 #include <QToolTip>
 #include <fstream>
@@ -75,6 +76,20 @@ TEST_F(GbkMarksTest, TypedCharactersAreMarkedWhereTheyBecomeQuestionMarks) {
         paste(source(), c.typed);
         EXPECT_EQ(w().source_lacking().marked(), c.marks);
     }
+}
+
+TEST_F(GbkMarksTest, MarkCoversItsCharacterAloneWhileTypingGoesOn) {
+    paste(expression(), "价格¥");
+    expression()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(expression(), "\\d+");
+    EXPECT_EQ(U(w().编辑框_表达式.text()), "价格?\\d+");
+    int marked = 0;
+    for (const QTextEdit::ExtraSelection& s : expression()->extraSelections()) {
+        EXPECT_EQ(s.cursor.selectionStart(), 2);
+        EXPECT_EQ(s.cursor.selectionEnd(), 3);
+        ++marked;
+    }
+    EXPECT_EQ(marked, 1);
 }
 
 TEST_F(GbkMarksTest, HoverSaysWhatTheCharacterBecomesBeforeWhatItMeans) {
