@@ -228,6 +228,9 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
 }
 
 Text file_text(std::string_view bytes, std::vector<text::LackingChar>* lacking) {
+    if (lacking != nullptr) {
+        lacking->clear();
+    }
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     const bool bom = bytes.starts_with(kBom);
     if (bom) {
@@ -312,6 +315,9 @@ Text normalise_address(const Text& typed) {
 
 Text page_text(const ByteString& body, PageEncoding encoding,
                std::vector<text::LackingChar>* lacking) {
+    if (lacking != nullptr) {
+        lacking->clear();
+    }
     if (encoding == PageEncoding::Gbk) {
         return Text(text::before_nul(body));
     }

@@ -41,6 +41,11 @@ TEST(SourceLoadingTest, LoadMessages) {
     EXPECT_EQ(page_loaded_text("abc", 200), G("读取网页成功：3 个字符"));
     EXPECT_EQ(page_loaded_text("abc", 404), G("读取网页成功（HTTP 404）：3 个字符"));
     EXPECT_EQ(page_loaded_text("", 500), G("读取网页成功（HTTP 500）：0 个字符"));
+    // Characters that became "?" are counted after the size.
+    EXPECT_EQ(file_loaded_text(G("a?b?"), 2),
+              G("读取文件成功：4 个字符，其中 2 个不在 GBK 中，已换成 ?"));
+    EXPECT_EQ(page_loaded_text("?", 404, 1),
+              G("读取网页成功（HTTP 404）：1 个字符，其中 1 个不在 GBK 中，已换成 ?"));
     EXPECT_EQ(file_cancelled_text(), G("已取消读取文件"));
     EXPECT_EQ(page_cancelled_text(), G("已取消读取网页"));
 }
@@ -79,6 +84,41 @@ TEST(SourceLoadingTest, FileTextDetectsUtf8) {
     for (const Case& c : cases) {
         EXPECT_EQ(file_text(c.bytes), c.text) << c.what;
     }
+}
+
+// The characters a load turned into "?", by their place in the text it gives; none for
+// a file taken as GBK, whose bytes are kept.
+TEST(SourceLoadingTest, LoadsTellWhichCharactersBecameQuestionMarks) {
+    struct Case {
+        std::string what, bytes;
+        std::vector<text::LackingChar> lacking;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 in GBK", kUtf8Page, {}},
+        {"yen and emoji",
+         "\xC2\xA5"
+         "1\r\n\xF0\x9F\x98\x80",
+         {{0, U'\u00A5'}, {4, U'\U0001F600'}}},
+        {"after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "a\xE0\xB8\x81",
+         {{1, U'\u0E01'}}},
+        {"GBK file", kGbkPage + "?", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<text::LackingChar> file{{99, 0}};
+        file_text(c.bytes, &file);
+        EXPECT_EQ(file, c.lacking) << c.what;
+    }
+    std::vector<text::LackingChar> page;
+    EXPECT_EQ(page_text("\xEF\xBB\xBF"
+                        "x\xE2\x82\xA9",
+                        PageEncoding::Utf8, &page),
+              "x?");
+    EXPECT_EQ(page, (std::vector<text::LackingChar>{{1, U'\u20A9'}}));
+    page.clear();
+    EXPECT_EQ(page_text(kGbkPage, PageEncoding::Gbk, &page), kGbkPage);
+    EXPECT_TRUE(page.empty());
 }
 
 TEST(SourceLoadingTest, DeclaredEncoding) {
