@@ -89,31 +89,37 @@ void SourceLoader::load_from_file() {
     // Read, and laid out for the box, off the GUI thread: a page of megabytes takes a
     // second there.
     struct Loaded {
-        std::optional<Text> text;
-        std::vector<text::LackingChar> lacking;
+        source::SourceFile file;
         std::unique_ptr<ui::PreparedText> prepared;
     };
     auto loaded = std::make_shared<Loaded>();
     start_load(
         [path = *path, loaded, look = box_.look()](sys::JobState& job) {
-            loaded->text = source::read_source_file(path, &job, &loaded->lacking);
-            if (loaded->text && !job.cancelled()) {
-                loaded->prepared = std::make_unique<ui::PreparedText>(*loaded->text, look, &job);
+            loaded->file = source::load_source_file(path, &job);
+            if (loaded->file.loaded && !job.cancelled()) {
+                loaded->prepared =
+                    std::make_unique<ui::PreparedText>(loaded->file.loaded->text, look, &job);
             }
         },
         &source::reading_file_text,
         [this, loaded](bool cancelled) {
+            const std::optional<source::LoadedText>& text = loaded->file.loaded;
             if (cancelled) {
                 status_.set_part_text(kMessagePart, source::file_cancelled_text());
-            } else if (loaded->text && loaded->prepared) {
-                box_.set_text(std::move(*loaded->prepared));
-                status_.set_part_text(
-                    kMessagePart, source::file_loaded_text(*loaded->text, loaded->lacking.size()));
-                if (on_loaded) {
-                    on_loaded(loaded->lacking);
-                }
+            } else if (!text || !loaded->prepared) {
+                status_.set_part_text(kMessagePart, source::file_failed_text(loaded->file.failure));
+            } else if (text->encoding == source::FileEncoding::Unknown &&
+                       ui::ask_yes_no(source::unknown_encoding_question(),
+                                      source::unknown_encoding_title(), ui::Answer::no,
+                                      &window_) != ui::Answer::yes) {
+                // Not text as far as anyone can tell: the box keeps what it holds.
+                status_.set_part_text(kMessagePart, source::file_cancelled_text());
             } else {
-                status_.set_part_text(kMessagePart, source::read_file_failed_text());
+                box_.set_text(std::move(*loaded->prepared));
+                status_.set_part_text(kMessagePart, source::file_loaded_text(*text));
+                if (on_loaded) {
+                    on_loaded(text->not_in_gbk_places);
+                }
             }
         });
 }
@@ -125,6 +131,11 @@ void SourceLoader::load_from_url() {
     const std::optional<Text> address =
         ui::input_box(source::address_prompt(), source::address_title(), {}, &window_);
     if (!address) {
+        return;
+    }
+    if (const std::size_t length = text::character_count(*address);
+        length > source::kMaxAddressLength) {
+        status_.set_part_text(kMessagePart, source::address_too_long_text(length));
         return;
     }
     auto page = std::make_shared<sys::http::GetResult>();
@@ -139,8 +150,10 @@ void SourceLoader::load_from_url() {
                 status_.set_part_text(kMessagePart, source::page_cancelled_text());
                 return;
             }
-            if (!page->received) {
-                status_.set_part_text(kMessagePart, source::read_page_failed_text());
+            // An error page (404, 500 …) is not the page asked for: the box keeps its text.
+            if (!page->received || !source::is_success_status(page->status)) {
+                status_.set_part_text(kMessagePart, source::page_failed_text(
+                                                        *page, download_options_.max_body_bytes));
                 return;
             }
             // The whole size, not the last count: the question and the page's preparation
@@ -167,17 +180,17 @@ void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> 
     // Converted and laid out off the GUI thread, as a file is: a page of megabytes takes
     // the box a second or more.
     struct Prepared {
-        Text text;
-        std::vector<text::LackingChar> lacking;
+        source::LoadedText text;
         std::unique_ptr<ui::PreparedText> document;
     };
     auto prepared = std::make_shared<Prepared>();
     // Esc or a load button stops it (cancel) and the box keeps its text.
     page_task_.start(
         [page, encoding, prepared, look = box_.look()](sys::JobState& job) {
-            prepared->text = source::page_text(page->body, encoding, &prepared->lacking);
+            prepared->text = source::decode_page(page->body, encoding);
             if (!job.cancelled()) {
-                prepared->document = std::make_unique<ui::PreparedText>(prepared->text, look, &job);
+                prepared->document =
+                    std::make_unique<ui::PreparedText>(prepared->text.text, look, &job);
             }
         },
         nullptr,
@@ -187,11 +200,10 @@ void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> 
                 return;
             }
             box_.set_text(std::move(*prepared->document));
-            status_.set_part_text(
-                kMessagePart,
-                source::page_loaded_text(prepared->text, page->status, prepared->lacking.size()));
+            status_.set_part_text(kMessagePart,
+                                  source::page_loaded_text(prepared->text, page->status));
             if (on_loaded) {
-                on_loaded(prepared->lacking);
+                on_loaded(prepared->text.not_in_gbk_places);
             }
         });
 }

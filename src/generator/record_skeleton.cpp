@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "regex/regex_budget.h"
 
@@ -42,18 +43,53 @@ bool is_ascii_punctuation(char c) {
            (c >= 0x5B && c <= 0x60 && c != '_') || (c >= 0x7B && c <= 0x7E);
 }
 
-void tokenise_markup(std::string_view text, std::vector<Token>& out) {
+// Whether the budget allows going on past `pos`; reads the clock once a megabyte.
+class BudgetCheck {
+public:
+    explicit BudgetCheck(const regex::RunBudget* budget) : budget_(budget) {}
+    bool spent_at(std::size_t pos) {
+        if (budget_ == nullptr || pos < next_) {
+            return false;
+        }
+        next_ = pos + (std::size_t{1} << 20);
+        return budget_->spent();
+    }
+
+private:
+    const regex::RunBudget* budget_;
+    std::size_t next_ = 0;
+};
+
+bool tokenise_markup(std::string_view text, std::vector<Token>& out,
+                     const regex::RunBudget* budget) {
     const std::size_t n = text.size();
     std::size_t pos = 0;
+    BudgetCheck check(budget);
     while (pos < n) {
+        if (check.spent_at(pos)) {
+            return false;
+        }
         if (!is_tag_start(text, pos)) {
-            pos += text::char_length(text, pos);
+            // On to the next "<". It starts a character unless the byte before it is 0x80
+            // or above (a lead byte takes any byte with it); then walk there.
+            const std::size_t next = text.find('<', pos + 1);
+            if (next == std::string_view::npos) {
+                return true;
+            }
+            if (static_cast<unsigned char>(text[next - 1]) < 0x80) {
+                pos = next;
+            } else {
+                pos += text::char_length(text, pos);
+                while (pos < next) {
+                    pos += text::char_length(text, pos);
+                }
+            }
             continue;
         }
         if (text[pos + 1] == '!') {
             const std::size_t close = text.find('>', pos);
             if (close == std::string_view::npos) {
-                return;
+                return true;
             }
             out.push_back({pos, close + 1, pos});
             pos = close + 1;
@@ -109,7 +145,7 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
                 out.push_back({blank, after + 1, name});
                 const std::size_t close = text.find(quote, after + 1);
                 if (close == std::string_view::npos) {
-                    return;
+                    return true;
                 }
                 out.push_back({close, close + 1, close});
                 pos = close + 1;
@@ -122,14 +158,19 @@ void tokenise_markup(std::string_view text, std::vector<Token>& out) {
             }
         }
     }
+    return true;
 }
 
 // A double-quoted string is a value as a whole, like a word or a number (JSON's null stands
 // where a string stood in another record): it yields no tokens. A quote with no closing
 // one on its line is punctuation.
-void tokenise_text(std::string_view text, std::vector<Token>& out) {
+bool tokenise_text(std::string_view text, std::vector<Token>& out, const regex::RunBudget* budget) {
     const std::size_t n = text.size();
+    BudgetCheck check(budget);
     for (std::size_t pos = 0; pos < n;) {
+        if (check.spent_at(pos)) {
+            return false;
+        }
         const std::size_t length = text::char_length(text, pos);
         const char c = text[pos];
         if (c == '"') {
@@ -154,6 +195,7 @@ void tokenise_text(std::string_view text, std::vector<Token>& out) {
         }
         pos += length;
     }
+    return true;
 }
 
 }  // namespace
@@ -168,13 +210,15 @@ Mode mode_of(std::string_view sample) {
     return Mode::text;
 }
 
+bool tokenise(std::string_view text, Mode mode, std::vector<Token>& out,
+              const regex::RunBudget* budget) {
+    return mode == Mode::markup ? tokenise_markup(text, out, budget)
+                                : tokenise_text(text, out, budget);
+}
+
 std::vector<Token> tokenise(std::string_view text, Mode mode) {
     std::vector<Token> out;
-    if (mode == Mode::markup) {
-        tokenise_markup(text, out);
-    } else {
-        tokenise_text(text, out);
-    }
+    tokenise(text, mode, out, nullptr);
     return out;
 }
 
@@ -309,7 +353,7 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
         if (++steps > step_limit) {
             return false;
         }
-        if (budget != nullptr && steps % 65536 == 0 && budget->cancel_requested()) {
+        if (budget != nullptr && steps % 65536 == 0 && budget->spent()) {
             steps = step_limit + 1;
             return false;
         }
@@ -455,7 +499,12 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
     if (skeleton.tokens.empty() || source.empty()) {
         return search;
     }
-    search.source_tokens = tokenise(source, skeleton.mode);
+    if (source.size() >= std::numeric_limits<std::uint32_t>::max() ||
+        !tokenise(source, skeleton.mode, search.source_tokens, budget)) {
+        search.source_tokens.clear();
+        search.complete = false;
+        return search;
+    }
     search_pass(source, skeleton, sample, step_limit, case_sensitive, budget, search);
     keep_sample_kind(source, sample, skeleton, search);
     if (skeleton.mode == Mode::text && search.records.size() >= 2) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,17 @@ enum class Mode { markup, text };
 
 Mode mode_of(std::string_view sample);
 
+// Offsets are 32 bits: a page of 100 MB has some twenty million tokens, and texts of 4 GB
+// and more are not searched (find_records).
 struct Token {
-    std::size_t start;
-    std::size_t end;
-    std::size_t key_start;  // the compared part starts here (leading blanks are not compared)
+    Token() = default;
+    Token(std::size_t start_at, std::size_t end_at, std::size_t key_at)
+        : start(static_cast<std::uint32_t>(start_at)),
+          end(static_cast<std::uint32_t>(end_at)),
+          key_start(static_cast<std::uint32_t>(key_at)) {}
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t key_start = 0;  // the compared part starts here (leading blanks are not compared)
     std::string_view key(std::string_view text) const {
         return text.substr(key_start, end - key_start);
     }
@@ -37,6 +45,10 @@ struct Token {
 // "<!...>" whole. Text: every ASCII punctuation character outside double-quoted strings, the
 // quotes, every double-byte character that is not an ideograph, and every line break.
 std::vector<Token> tokenise(std::string_view text, Mode mode);
+// The same, stopping once `budget` is spent (looked at every megabyte or so); false then,
+// with the tokens so far in `out`.
+bool tokenise(std::string_view text, Mode mode, std::vector<Token>& out,
+              const regex::RunBudget* budget);
 
 // Whether a token of plain text is a line break.
 bool is_line_break(std::string_view key);
@@ -84,7 +96,8 @@ struct RecordSearch {
 
 // The regions of `source` with the skeleton, left to right, not overlapping; tokens compare
 // with or without case as the match runs. Gives up after `step_limit` token comparisons, or
-// soon after `budget` (when given) is cancelled.
+// soon after `budget` (when given) is spent (deadline or cancel), the source's tokenising
+// included.
 RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleton,
                           std::string_view sample, std::size_t step_limit, bool case_sensitive,
                           const regex::RunBudget* budget = nullptr);

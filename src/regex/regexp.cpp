@@ -1,5 +1,9 @@
 #include "regex/regexp.h"
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
 #include "regex/direct/direct_matcher.h"
 #include "regex/pcre/compiled_pattern.h"
 #include "regex/syntax/regexp_translate.h"
@@ -226,40 +230,60 @@ TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
 
 std::optional<std::u16string> RegExp::replace(std::u16string_view source,
                                               std::u16string_view replacement,
-                                              const RunBudget& budget, RunError* why) const {
+                                              const RunBudget& budget, RunError* why,
+                                              std::size_t max_units) const {
     RegExpMatches matches;
     matches.subject_.assign(source);
-    const RunError error = run(matches.subject_, matches, budget);
+    RunError error = run(matches.subject_, matches, budget);
+    std::u16string out;
+    if (error == RunError::none) {
+        try {
+            error = build_replaced(matches, replacement, budget, max_units, out);
+        } catch (const std::bad_alloc&) {
+            error = RunError::limit;
+        } catch (const std::length_error&) {
+            error = RunError::limit;
+        }
+    }
     if (why) {
         *why = error;
     }
     if (error != RunError::none) {
         return std::nullopt;
     }
-    const std::u16string_view subject = matches.subject_;
+    return out;
+}
+
+namespace {
+
+// Calls `piece` with every piece of the replace's result in order (text between matches,
+// then each match's replacement, then the rest); stops when it returns false.
+template <typename Piece>
+void for_each_piece(const RegExpMatches& matches, std::u16string_view subject,
+                    std::u16string_view replacement, Piece&& piece) {
     const std::size_t groups = matches.group_count();
-    std::u16string out;
-    out.reserve(subject.size());
     std::size_t copied = 0;
     for (std::size_t i = 0; i < matches.count(); ++i) {
         const RegExpMatch m = matches.item(i);
-        out.append(subject.substr(copied, m.first_index() - copied));
+        if (!piece(subject.substr(copied, m.first_index() - copied))) {
+            return;
+        }
         for (std::size_t k = 0; k < replacement.size(); ++k) {
             const char16_t c = replacement[k];
             const char16_t next = k + 1 < replacement.size() ? replacement[k + 1] : 0;
+            std::u16string_view part = replacement.substr(k, 1);
             if (c != '$' || k + 1 == replacement.size()) {
-                out += c;
+                // the character itself
             } else if (next == '$') {
-                out += u'$';
                 ++k;
             } else if (next == '&') {
-                out.append(m.value());
+                part = m.value();
                 ++k;
             } else if (next == '`') {
-                out.append(subject.substr(0, m.first_index()));
+                part = subject.substr(0, m.first_index());
                 ++k;
             } else if (next == '\'') {
-                out.append(subject.substr(m.first_index() + m.length()));
+                part = subject.substr(m.first_index() + m.length());
                 ++k;
             } else if (next >= '0' && next <= '9') {
                 // Two digits when they name a group, else one digit when it does.
@@ -267,22 +291,63 @@ std::optional<std::u16string> RegExp::replace(std::u16string_view source,
                 const char16_t after = k + 2 < replacement.size() ? replacement[k + 2] : 0;
                 if (after >= '0' && after <= '9' && n * 10 + (after - '0') >= 1 &&
                     n * 10 + (after - '0') <= groups) {
-                    out.append(m.sub_match(n * 10 + (after - '0') - 1));
+                    part = m.sub_match(n * 10 + (after - '0') - 1);
                     k += 2;
                 } else if (n >= 1 && n <= groups) {
-                    out.append(m.sub_match(n - 1));
+                    part = m.sub_match(n - 1);
                     k += 1;
-                } else {
-                    out += c;
                 }
-            } else {
-                out += c;
+            }
+            if (!piece(part)) {
+                return;
             }
         }
         copied = m.first_index() + m.length();
     }
-    out.append(subject.substr(copied));
-    return out;
+    piece(subject.substr(copied));
+}
+
+}  // namespace
+
+RunError RegExp::build_replaced(const RegExpMatches& matches, std::u16string_view replacement,
+                                const RunBudget& budget, std::size_t max_units,
+                                std::u16string& out) {
+    const std::u16string_view subject = matches.subject_;
+    // The clock is read every so many pieces or units.
+    constexpr std::size_t kWorkBetweenChecks = std::size_t{1} << 16;
+    std::size_t work = 0;
+    RunError error = RunError::none;
+    const auto still_in_budget = [&](std::size_t units) {
+        work += units + 1;
+        if (work >= kWorkBetweenChecks) {
+            work = 0;
+            if (budget.spent()) {
+                error = budget.stop_reason();
+                return false;
+            }
+        }
+        return true;
+    };
+    // Measured first, so that a result over the limit is refused before any of it is
+    // made, and the one that is made is allocated once.
+    std::size_t length = 0;
+    for_each_piece(matches, subject, replacement, [&](std::u16string_view piece) {
+        if (piece.size() > max_units - length) {
+            error = RunError::limit;
+            return false;
+        }
+        length += piece.size();
+        return still_in_budget(0);
+    });
+    if (error != RunError::none) {
+        return error;
+    }
+    out.reserve(length);
+    for_each_piece(matches, subject, replacement, [&](std::u16string_view piece) {
+        out.append(piece);
+        return still_in_budget(piece.size());
+    });
+    return error;
 }
 
 }  // namespace xlt::regex

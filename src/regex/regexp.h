@@ -174,11 +174,15 @@ public:
 
     // `source` with the matches replaced by `replacement`, in which $1 to $99 stand for
     // a group, $& for the match, $` and $' for the text before and after it and $$ for
-    // a dollar sign; any other dollar is itself. Nullopt as for execute().
+    // a dollar sign; any other dollar is itself. Nullopt as for execute(). Building the
+    // result spends the same budget, and a result longer than `max_units` (it can grow
+    // with the square of the source: $' on every character) fails with RunError::limit.
+    static constexpr std::size_t kMaxReplacedUnits = std::size_t{128} << 20;  // 256 MB
     std::optional<std::u16string> replace(std::u16string_view source,
                                           std::u16string_view replacement,
                                           const RunBudget& budget = RunBudget(),
-                                          RunError* why = nullptr) const;
+                                          RunError* why = nullptr,
+                                          std::size_t max_units = kMaxReplacedUnits) const;
 
     // Every match in GBK `text`, which ends at its first NUL, as execute finds them in its
     // UTF-16 form: straight over the bytes when the direct matcher runs the pattern and
@@ -197,6 +201,10 @@ public:
 private:
     struct Compiled;
     const Compiled* compiled() const;
+    // The replace's result from its matches, into `out`; none, or why it stopped.
+    static RunError build_replaced(const RegExpMatches& matches, std::u16string_view replacement,
+                                   const RunBudget& budget, std::size_t max_units,
+                                   std::u16string& out);
     RunError run(const std::u16string& subject, RegExpMatches& into, const RunBudget& budget) const;
 
     std::u16string pattern_;

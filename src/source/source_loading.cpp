@@ -140,14 +140,6 @@ std::string size_text(std::uint64_t bytes) {
     return out;
 }
 
-std::size_t character_count(const Text& text) {
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += text::char_length(text, pos)) {
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 Text reading_file_text(std::uint64_t bytes_read) {
@@ -156,25 +148,152 @@ Text reading_file_text(std::uint64_t bytes_read) {
 Text reading_page_text(std::uint64_t bytes_read) {
     return to_gbk("正在读取网页… 已读 " + size_text(bytes_read));
 }
+Text file_loaded_text(const Text& text) {
+    return to_gbk("读取文件成功：" + std::to_string(text::character_count(text)) + " 个字符");
+}
+Text page_loaded_text(const Text& text, long http_status) {
+    const bool success = http_status >= 200 && http_status < 300;
+    const std::string status =
+        success ? std::string() : "（HTTP " + std::to_string(http_status) + "）";
+    return to_gbk("读取网页成功" + status + "：" + std::to_string(text::character_count(text)) +
+                  " 个字符");
+}
+
 namespace {
 
-std::string lacking_note(std::size_t lacking) {
-    return lacking == 0 ? std::string()
-                        : "，其中 " + std::to_string(lacking) + " 个不在 GBK 中，已换成 ?";
+// What a loaded text lost, for the end of a status message.
+std::string losses(const LoadedText& loaded) {
+    std::string out;
+    if (loaded.not_in_gbk > 0) {
+        out += "，其中 " + std::to_string(loaded.not_in_gbk) + " 个不在 GBK 中，已换成 ?";
+    }
+    if (loaded.dropped > 0) {
+        const std::string at = "第 " + std::to_string(loaded.ended_at + 1) + " 字节";
+        switch (loaded.end) {
+            case LoadedText::End::Nul:
+                out += "；" + at + "是 NUL，";
+                break;
+            case LoadedText::End::EndOfFileMark:
+                out += "；" + at + "是文件结束符 0x1A，";
+                break;
+            default:
+                out += "；" + at + "不成 UTF-16 字符，";
+                break;
+        }
+        out += "其后 " + std::to_string(loaded.dropped) + " 字节未读入";
+    }
+    return out;
 }
 
 }  // namespace
 
-Text file_loaded_text(const Text& text, std::size_t lacking) {
-    return to_gbk("读取文件成功：" + std::to_string(character_count(text)) + " 个字符" +
-                  lacking_note(lacking));
+Text file_loaded_text(const LoadedText& loaded) {
+    return file_loaded_text(loaded.text) + to_gbk(losses(loaded));
 }
-Text page_loaded_text(const Text& text, long http_status, std::size_t lacking) {
-    const bool success = http_status >= 200 && http_status < 300;
-    const std::string status =
-        success ? std::string() : "（HTTP " + std::to_string(http_status) + "）";
-    return to_gbk("读取网页成功" + status + "：" + std::to_string(character_count(text)) +
-                  " 个字符" + lacking_note(lacking));
+
+Text page_loaded_text(const LoadedText& loaded, long http_status) {
+    return page_loaded_text(loaded.text, http_status) + to_gbk(losses(loaded));
+}
+
+bool is_success_status(long http_status) {
+    return http_status >= 200 && http_status < 300;
+}
+
+Text file_failed_text(FileFailure failure) {
+    const char* why = "";
+    switch (failure) {
+        case FileFailure::None:
+        case FileFailure::Cancelled:
+            return read_file_failed_text();
+        case FileFailure::NoName:
+            why = "文件名无效";
+            break;
+        case FileFailure::NotFound:
+            why = "文件不存在";
+            break;
+        case FileFailure::NoPermission:
+            why = "权限不足";
+            break;
+        case FileFailure::NotRegular:
+            why = "不是普通文件";
+            break;
+        case FileFailure::ReadError:
+            why = "读取出错";
+            break;
+        case FileFailure::TooLarge:
+            why = "文件太大，内存不足";
+            break;
+    }
+    return read_file_failed_text() + to_gbk(std::string("：") + why);
+}
+
+Text page_failed_text(const sys::http::GetResult& result, std::size_t max_body_bytes) {
+    using sys::http::Failure;
+    if (result.received) {
+        return read_page_failed_text() + to_gbk("（HTTP " + std::to_string(result.status) + "）");
+    }
+    std::string why;
+    switch (result.failure) {
+        case Failure::none:
+        case Failure::cancelled:
+            return read_page_failed_text();
+        case Failure::bad_address:
+            why = "网址无效";
+            break;
+        case Failure::unsupported:
+            why = "不支持的地址" +
+                  (result.scheme.empty() ? std::string() : "（" + result.scheme + "://）");
+            break;
+        case Failure::not_found_host:
+            why = "找不到服务器";
+            break;
+        case Failure::refused:
+            why = "连接被拒绝";
+            break;
+        case Failure::unreachable:
+            why = "无法连接到服务器";
+            break;
+        case Failure::timed_out:
+            why = "连接超时";
+            break;
+        case Failure::too_many_redirects:
+            why = "重定向次数过多";
+            break;
+        case Failure::too_large:
+            why = "内容超过 " +
+                  (max_body_bytes % (1 << 20) == 0 ? std::to_string(max_body_bytes >> 20) + " MB"
+                                                   : size_text(max_body_bytes)) +
+                  " 已停止";
+            break;
+        case Failure::tls:
+            why = "安全连接失败（证书或握手）";
+            break;
+        case Failure::cut_short:
+            why = "连接中断，内容不完整";
+            break;
+        case Failure::other:
+            why = "网络错误";
+            break;
+    }
+    return read_page_failed_text() + to_gbk("：" + why);
+}
+
+const Text& unknown_encoding_question() {
+    static const Text t = to_gbk(
+        "这个文件不是有效的 GBK、UTF-8 或 UTF-16 文本（也许是二进制文件），载入后源文本会被"
+        "替换。\r\n仍按 GBK 载入吗？");
+    return t;
+}
+
+const Text& unknown_encoding_title() {
+    static const Text t = to_gbk("文件编码");
+    return t;
+}
+
+Text address_too_long_text(std::size_t characters) {
+    return read_page_failed_text() +
+           to_gbk("：网址太长（" + std::to_string(characters) + " 个字符，最多 " +
+                  std::to_string(kMaxAddressLength) + " 个）");
 }
 
 const Text& read_file_failed_text() {
@@ -227,55 +346,181 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
     return names;
 }
 
-Text file_text(std::string_view bytes, std::vector<text::LackingChar>* lacking) {
-    if (lacking != nullptr) {
-        lacking->clear();
+namespace {
+
+std::size_t question_marks(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '?'));
+}
+
+// Marks where `bytes` (what was read) stop being part of the text, at `end`.
+void mark_end(LoadedText& loaded, std::string_view bytes, std::size_t end) {
+    if (end >= bytes.size()) {
+        return;
+    }
+    const char c = bytes[end];
+    loaded.end = c == '\0'     ? LoadedText::End::Nul
+                 : c == '\x1A' ? LoadedText::End::EndOfFileMark
+                               : LoadedText::End::OddByte;
+    loaded.ended_at = end;
+    loaded.dropped = bytes.size() - end;
+}
+
+// A UTF-16 file after its byte-order mark (2 bytes into `bytes`), up to its first NUL or
+// end-of-file mark, converted to GBK.
+void decode_utf16(LoadedText& loaded, std::string_view bytes, bool little_endian) {
+    std::u16string units;
+    units.reserve((bytes.size() - 2) / 2);
+    std::size_t pos = 2;
+    for (; pos + 1 < bytes.size(); pos += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[little_endian ? pos : pos + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[little_endian ? pos + 1 : pos]);
+        const auto unit = static_cast<char16_t>(lo | (hi << 8));
+        if (unit == 0 || unit == 0x1A) {
+            break;
+        }
+        units.push_back(unit);
+    }
+    if (pos < bytes.size()) {
+        loaded.end = pos + 1 == bytes.size() ? LoadedText::End::OddByte
+                     : bytes[little_endian ? pos : pos + 1] == '\0'
+                         ? LoadedText::End::Nul
+                         : LoadedText::End::EndOfFileMark;
+        loaded.ended_at = pos;
+        loaded.dropped = bytes.size() - pos;
+    }
+    loaded.text = text::from_utf16(units, text::kGbk);
+    const auto typed = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'?'));
+    loaded.not_in_gbk = question_marks(loaded.text) - typed;
+    if (loaded.not_in_gbk > 0) {
+        loaded.not_in_gbk_places = text::lacking_in_gbk(units);
+    }
+}
+
+// Whether bytes that are not valid UTF-8 are still mostly UTF-8: far more well-formed
+// multi-byte sequences than stray bytes, as in a UTF-8 file with a broken character. GBK
+// text forms such sequences only now and then.
+bool mostly_utf8(std::string_view bytes) {
+    std::size_t good = 0;
+    std::size_t bad = 0;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[pos]);
+        if (lead < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        if (length != 0 && pos + length <= bytes.size() &&
+            text::is_well_formed(bytes.substr(pos, length), text::kUtf8)) {
+            ++good;
+            pos += length;
+        } else {
+            ++bad;
+            ++pos;
+        }
+    }
+    return good > 0 && good >= 4 * bad;
+}
+
+}  // namespace
+
+LoadedText decode_file(std::string_view bytes) {
+    LoadedText loaded;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        const bool little_endian = bytes[0] == '\xFF';
+        loaded.encoding = little_endian ? FileEncoding::Utf16Le : FileEncoding::Utf16Be;
+        decode_utf16(loaded, bytes, little_endian);
+        return loaded;
     }
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     const bool bom = bytes.starts_with(kBom);
-    if (bom) {
-        bytes.remove_prefix(kBom.size());
-    }
+    const std::size_t start = bom ? kBom.size() : 0;
     // NUL and 0x1A are ASCII in UTF-8 and never part of a longer sequence.
-    const std::string_view utf8 =
-        bytes.substr(0, bytes.find_first_of(std::string_view("\0\x1A", 2)));
+    const std::size_t end =
+        std::min(bytes.size(), bytes.find_first_of(std::string_view("\0\x1A", 2), start));
+    const std::string_view utf8 = bytes.substr(start, end - start);
     const bool multi_byte = std::any_of(
         utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (bom || (multi_byte && text::is_well_formed(utf8, text::kUtf8))) {
-        if (lacking != nullptr) {
-            *lacking = text::lacking_in_gbk_utf8(utf8);
+    const bool valid = multi_byte && text::is_well_formed(utf8, text::kUtf8);
+    // A UTF-8 file with a broken character is of no known encoding, but it is read as
+    // UTF-8 (the broken bytes as "?"): taken as GBK, all of it would be garbled.
+    const bool broken = multi_byte && !bom && !valid && mostly_utf8(utf8);
+    // Text files hold no NUL: one means a binary file, or UTF-16 without its mark.
+    const bool nul = bytes.find('\0', start) != std::string_view::npos;
+    if (bom || valid || broken) {
+        loaded.encoding = broken || nul ? FileEncoding::Unknown : FileEncoding::Utf8;
+        loaded.text = text::utf8_to_gbk(utf8);
+        loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
+        if (loaded.not_in_gbk > 0) {
+            loaded.not_in_gbk_places = text::lacking_in_gbk_utf8(utf8);
         }
-        return text::utf8_to_gbk(utf8);
+        mark_end(loaded, bytes, end);
+        return loaded;
     }
-    return text::text_from_file_bytes(bytes);
+    loaded.text = text::text_from_file_bytes(bytes);
+    loaded.encoding = !nul && text::is_well_formed(loaded.text, text::kGbk) ? FileEncoding::Gbk
+                                                                            : FileEncoding::Unknown;
+    std::size_t cut = loaded.text.size();
+    if (cut < bytes.size() && bytes[cut] != '\0' && bytes[cut] != '\x1A') {
+        ++cut;  // a lead byte taken with the NUL after it
+    }
+    mark_end(loaded, bytes, cut);
+    return loaded;
 }
 
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job,
-                                     std::vector<text::LackingChar>* lacking) {
+Text file_text(std::string_view bytes) {
+    return decode_file(bytes).text;
+}
+
+SourceFile load_source_file(const Text& path, sys::JobState* job) {
+    SourceFile result;
     const std::string name = text::gbk_to_utf8(path);
     if (name.empty()) {
-        return std::nullopt;
+        result.failure = FileFailure::NoName;
+        return result;
     }
     // Only regular files are read.
     const int fd = open_for_reading(name);
     if (fd < 0) {
-        return std::nullopt;
+        result.failure = errno == ENOENT || errno == ENOTDIR ? FileFailure::NotFound
+                         : errno == EACCES || errno == EPERM ? FileFailure::NoPermission
+                                                             : FileFailure::ReadError;
+        return result;
     }
     struct stat info {};
-    std::optional<Text> text;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
+        result.failure = FileFailure::ReadError;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.failure = FileFailure::NotRegular;
+    } else {
         try {
             if (const std::optional<ByteString> bytes = read_all(fd, info.st_size, job)) {
-                text = file_text(*bytes, lacking);
+                result.loaded = decode_file(*bytes);
+            } else {
+                result.failure = job != nullptr && job->cancelled() ? FileFailure::Cancelled
+                                                                    : FileFailure::ReadError;
             }
         } catch (const std::bad_alloc&) {
-            text.reset();  // too large to hold: a failure, not a crash
+            result.loaded.reset();  // too large to hold: a failure, not a crash
+            result.failure = FileFailure::TooLarge;
         } catch (const std::length_error&) {
-            text.reset();
+            result.loaded.reset();
+            result.failure = FileFailure::TooLarge;
         }
     }
     close(fd);
-    return text;
+    return result;
+}
+
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job) {
+    SourceFile file = load_source_file(path, job);
+    if (!file.loaded) {
+        return std::nullopt;
+    }
+    return std::move(file.loaded->text);
 }
 
 Text normalise_address(const Text& typed) {
@@ -313,26 +558,32 @@ Text normalise_address(const Text& typed) {
     return (web ? Text(scheme) : Text("http")) + "://" + forward_slashes(rest);
 }
 
-Text page_text(const ByteString& body, PageEncoding encoding,
-               std::vector<text::LackingChar>* lacking) {
-    if (lacking != nullptr) {
-        lacking->clear();
-    }
+LoadedText decode_page(const ByteString& body, PageEncoding encoding) {
+    LoadedText loaded;
+    const std::size_t nul = std::min(body.size(), body.find('\0'));
     if (encoding == PageEncoding::Gbk) {
-        return Text(text::before_nul(body));
+        loaded.text = body.substr(0, nul);
+    } else {
+        loaded.encoding = FileEncoding::Utf8;
+        // Without the byte-order mark: a signature of the encoding, not a character of the
+        // page (GBK has none, so it would show as "?").
+        std::string_view utf8 = std::string_view(body).substr(0, nul);
+        static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+        if (utf8.starts_with(kBom)) {
+            utf8.remove_prefix(kBom.size());
+        }
+        loaded.text = text::utf8_to_gbk(utf8);  // no copy of a large page
+        loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
+        if (loaded.not_in_gbk > 0) {
+            loaded.not_in_gbk_places = text::lacking_in_gbk_utf8(utf8);
+        }
     }
-    // Up to the first NUL, without the byte-order mark: a signature of the encoding, not
-    // a character of the page (GBK has none, so it would show as "?").
-    std::string_view utf8(body);
-    utf8 = utf8.substr(0, utf8.find('\0'));
-    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (utf8.starts_with(kBom)) {
-        utf8.remove_prefix(kBom.size());
-    }
-    if (lacking != nullptr) {
-        *lacking = text::lacking_in_gbk_utf8(utf8);
-    }
-    return text::utf8_to_gbk(utf8);  // no copy of a large page
+    mark_end(loaded, body, nul);
+    return loaded;
+}
+
+Text page_text(const ByteString& body, PageEncoding encoding) {
+    return decode_page(body, encoding).text;
 }
 
 sys::http::GetResult download_page(const Text& typed_address,

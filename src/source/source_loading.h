@@ -34,14 +34,73 @@ const Text& page_cancelled_text();     // status bar: "已取消读取网页"
 // Status bar while a read runs: "正在读取文件… 已读 1.2 MB", "正在读取网页… 已读 1.2 MB".
 Text reading_file_text(std::uint64_t bytes_read);
 Text reading_page_text(std::uint64_t bytes_read);
+// What a file's bytes are written in, as far as they tell: a byte-order mark, else
+// UTF-8 when they are valid UTF-8 with at least one multi-byte sequence, else GBK when
+// they are valid GBK; Unknown for anything else: bytes valid in none of them, or a NUL
+// byte anywhere (a binary file, or UTF-16 without its mark).
+enum class FileEncoding { Gbk, Utf8, Utf16Le, Utf16Be, Unknown };
+
+// A file's or page's bytes as the box's text, and what the conversion could not keep.
+struct LoadedText {
+    Text text;
+    FileEncoding encoding = FileEncoding::Gbk;
+    // Characters GBK lacks (from UTF-8 or UTF-16), each now "?".
+    std::size_t not_in_gbk = 0;
+    // Which they were, and where their "?" is in the text.
+    std::vector<text::LackingChar> not_in_gbk_places;
+    // Where the text ended before the end of what was read: at a NUL, at the end-of-file
+    // mark 0x1A (files only), or at a UTF-16 file's odd last byte; `ended_at` is that
+    // byte's offset in what was read and `dropped` the bytes from there on, left out.
+    enum class End { Whole, Nul, EndOfFileMark, OddByte };
+    End end = End::Whole;
+    std::size_t ended_at = 0;
+    std::size_t dropped = 0;
+};
+
 // Status bar after a read that filled the box, with the size of the new text in
 // characters: "读取文件成功：1234 个字符", "读取网页成功：1234 个字符", and for a page
 // whose answer was not a success status "读取网页成功（HTTP 404）：12 个字符", so that
 // an error page is not taken for the page asked for.
-// When `lacking` characters of the file or page are not in GBK, it goes on with
-// "，其中 3 个不在 GBK 中，已换成 ?".
-Text file_loaded_text(const Text& text, std::size_t lacking = 0);
-Text page_loaded_text(const Text& text, long http_status, std::size_t lacking = 0);
+Text file_loaded_text(const Text& text);
+Text page_loaded_text(const Text& text, long http_status);
+// The same for a loaded text, followed by what was not kept, so that nothing is lost
+// without a word: "，其中 3 个不在 GBK 中，已换成 ?" and "；第 27 字节是 NUL，其后 5 字节
+// 未读入".
+Text file_loaded_text(const LoadedText& loaded);
+Text page_loaded_text(const LoadedText& loaded, long http_status);
+
+// Why a file could not be read.
+enum class FileFailure {
+    None,
+    NoName,
+    NotFound,
+    NoPermission,
+    NotRegular,
+    ReadError,
+    TooLarge,
+    Cancelled
+};
+// "读取文件失败：权限不足", "读取文件失败：不是普通文件" …
+Text file_failed_text(FileFailure failure);
+// "读取网页失败（HTTP 404）" for an answer that is not a success, "读取网页失败：连接被拒绝",
+// "读取网页失败：重定向次数过多", "读取网页失败：不支持的地址（file://）", "读取网页失败：
+// 内容超过 256 MB 已停止" … for a read that got nothing.
+Text page_failed_text(const sys::http::GetResult& result,
+                      std::size_t max_body_bytes = sys::http::GetOptions{}.max_body_bytes);
+// Whether an answer's status is a success (2xx): other answers do not replace the box's
+// text.
+bool is_success_status(long http_status);
+
+// The question before a file of no known encoding replaces the box's text, and its
+// title.
+const Text& unknown_encoding_question();  // "……仍按 GBK 载入吗？"
+const Text& unknown_encoding_title();     // "文件编码"
+
+// The longest address the box takes (the input box's own limit is far larger, so that a
+// longer one is refused with a word instead of cut).
+inline constexpr std::size_t kMaxAddressLength = 32767;
+// "读取网页失败：网址太长（100023 个字符，最多 32767 个）".
+Text address_too_long_text(std::size_t characters);
 
 // Sets up the program's file dialog for source files: the text-file filter selected,
 // starting in `desktop_folder` (a "/" is appended when it lacks one), one file at a time.
@@ -57,15 +116,23 @@ std::optional<Text> choose_source_file(FileDialogObject& dialog,
 // converted from UTF-8 (characters GBK lacks become "?"; the mark is dropped). Any other
 // file is taken as GBK as it is. Either way the text ends before the first NUL or 0x1A
 // byte that starts a character.
-// With `lacking`, the characters that became "?" (empty for a file taken as GBK).
-Text file_text(std::string_view bytes, std::vector<text::LackingChar>* lacking = nullptr);
+Text file_text(std::string_view bytes);
+// The same with what was lost on the way (LoadedText). A file that starts with the
+// UTF-16 byte-order mark (FF FE or FE FF) is converted from UTF-16.
+LoadedText decode_file(std::string_view bytes);
 
 // The file at `path` (GBK) read as text (file_text). The file is opened for reading only
 // and closed before returning. Nothing when it is not a regular file or cannot be opened
 // or read, or when `job` asked to cancel; an empty file gives the empty text. With a
 // `job`, the bytes read so far are counted on it.
-std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr,
-                                     std::vector<text::LackingChar>* lacking = nullptr);
+std::optional<Text> read_source_file(const Text& path, sys::JobState* job = nullptr);
+
+// The same with the reason when it fails, and what the text lost (decode_file).
+struct SourceFile {
+    std::optional<LoadedText> loaded;
+    FileFailure failure = FileFailure::None;
+};
+SourceFile load_source_file(const Text& path, sys::JobState* job = nullptr);
 
 enum class PageEncoding { Utf8, Gbk };
 
@@ -78,9 +145,8 @@ Text normalise_address(const Text& typed);
 
 // A downloaded body as the box's text: the bytes before the first NUL byte, converted
 // from UTF-8 to GBK for a UTF-8 page and taken as they are for a GBK page.
-// With `lacking`, the characters of a UTF-8 page that became "?".
-Text page_text(const ByteString& body, PageEncoding encoding,
-               std::vector<text::LackingChar>* lacking = nullptr);
+Text page_text(const ByteString& body, PageEncoding encoding);
+LoadedText decode_page(const ByteString& body, PageEncoding encoding);
 
 // The encoding a page declares: the charset of its Content-Type header, else that of a
 // <meta charset> or <meta http-equiv="Content-Type" content="…; charset=…"> near the start

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,7 +27,32 @@ struct Sink {
     std::size_t limit;
     JobState* job;
     bool too_large = false;
+    std::string location;  // the last response's Location header
 };
+
+size_t read_header(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        sink->location.clear();  // a new response
+    } else if (line.size() > 9 && (line[0] == 'L' || line[0] == 'l')) {
+        std::string name(line.substr(0, 9));
+        for (char& ch : name) {
+            ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+        }
+        if (name == "location:") {
+            std::string_view value = line.substr(9);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+                value.remove_prefix(1);
+            }
+            while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+                value.remove_suffix(1);
+            }
+            sink->location = value;
+        }
+    }
+    return size * count;
+}
 
 // Called by libcurl about once a second even while nothing arrives, so a cancel request
 // ends a transfer to a silent server too.
@@ -65,6 +91,63 @@ std::string printable_punctuation() {
         }
     }
     return kept;
+}
+
+// The scheme of an address ("file" for "file:///etc"), lower case; empty when it has none.
+std::string scheme_of(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return {};
+    }
+    std::string scheme;
+    for (const char c : url.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return {};
+        }
+        scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return scheme;
+}
+
+Failure failure_of(CURLcode code, long os_errno) {
+    switch (code) {
+        case CURLE_URL_MALFORMAT:
+            return Failure::bad_address;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return Failure::unsupported;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Failure::not_found_host;
+        case CURLE_COULDNT_CONNECT:
+#ifdef _WIN32
+            return os_errno == 10061 ? Failure::refused : Failure::unreachable;  // WSAECONNREFUSED
+#else
+            return os_errno == ECONNREFUSED ? Failure::refused : Failure::unreachable;
+#endif
+        case CURLE_OPERATION_TIMEDOUT:
+            return Failure::timed_out;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return Failure::too_many_redirects;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return Failure::tls;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return Failure::cut_short;
+        default:
+            return Failure::other;
+    }
 }
 
 }  // namespace
@@ -127,9 +210,15 @@ GetResult get(const Text& address, const GetOptions& options) {
     std::unique_ptr<CURL, EasyCloser> curl(curl_easy_init());
     if (!curl) {
         result.error = "could not start an HTTP session";
+        result.failure = Failure::other;
         return result;
     }
     const std::string url = address_to_url(address);
+    if (url.empty()) {
+        result.error = "no address";
+        result.failure = Failure::bad_address;
+        return result;
+    }
     Sink sink{&result.body, options.max_body_bytes, options.job};
     char error_text[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
@@ -146,6 +235,8 @@ GetResult get(const Text& address, const GetOptions& options) {
     curl_easy_setopt(c, CURLOPT_USERAGENT, "xilitong/1.0");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     if (options.job != nullptr) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, check_cancel);
@@ -167,11 +258,20 @@ GetResult get(const Text& address, const GetOptions& options) {
     if (options.job != nullptr && options.job->cancelled()) {
         result.cancelled = true;
         result.error = "cancelled";
+        result.failure = Failure::cancelled;
     } else if (sink.too_large) {
         result.error =
             "the body is larger than " + std::to_string(options.max_body_bytes) + " bytes";
+        result.failure = Failure::too_large;
     } else {
         result.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+        long os_errno = 0;
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &os_errno);
+        result.failure = failure_of(code, os_errno);
+        if (result.failure == Failure::unsupported) {
+            // A redirect to another scheme names it in its Location; a typed one in the URL.
+            result.scheme = scheme_of(sink.location.empty() ? url : sink.location);
+        }
     }
     return result;
 }

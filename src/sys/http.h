@@ -26,15 +26,34 @@ struct GetOptions {
     JobState* job = nullptr;
 };
 
+// Why a GET read nothing usable, in the terms a user can act on.
+enum class Failure {
+    none,
+    bad_address,     // not an address at all, or an empty one
+    unsupported,     // a scheme other than http and https (typed, or a redirect to one)
+    not_found_host,  // the name does not resolve
+    refused,         // the server's machine answered, but nothing listens on the port
+    unreachable,     // no connection could be made (network down, firewall, no route)
+    timed_out,       // the connection or the whole transfer took longer than allowed
+    too_many_redirects,
+    too_large,  // the body is larger than max_body_bytes
+    tls,        // the secure connection failed (certificate, handshake)
+    cut_short,  // the connection ended before the response did
+    cancelled,
+    other,
+};
+
 struct GetResult {
     // True when a response was read to its end, whatever its status; false when nothing
     // usable could be read (bad address, no connection, timeout, a body cut short).
     bool received = false;
-    long status = 0;           // status code of the last response; 0 when there was none
-    ByteString body;           // the decoded body, NUL bytes included; empty when !received
-    std::string error;         // why nothing was received (English, for logs and tests)
-    bool cancelled = false;    // stopped by the job's cancel request
-    std::string content_type;  // the last response's Content-Type header, as sent
+    long status = 0;                  // status code of the last response; 0 when there was none
+    ByteString body;                  // the decoded body, NUL bytes included; empty when !received
+    std::string error;                // why nothing was received (English, for logs and tests)
+    Failure failure = Failure::none;  // the same, as a kind
+    std::string scheme;               // for Failure::unsupported: the scheme refused ("file")
+    bool cancelled = false;           // stopped by the job's cancel request
+    std::string content_type;         // the last response's Content-Type header, as sent
 };
 
 // GETs `address` (GBK text, as a user typed it) and follows redirects, over http and

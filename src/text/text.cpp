@@ -77,4 +77,12 @@ std::string_view before_nul(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos)) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace xlt::text

@@ -61,6 +61,9 @@ Text text_from_file_bytes(std::string_view bytes);
 // The bytes before the first NUL: where a Text ends when it is read as one.
 std::string_view before_nul(std::string_view bytes);
 
+// The number of characters of a text (a lead byte with its second byte counts once).
+std::size_t character_count(std::string_view text);
+
 }  // namespace xlt::text
 
 // The vocabulary type of every layer, named without its folder.

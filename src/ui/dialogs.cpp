@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <limits>
 #include <memory>
 
 #include "text/codepage.h"
@@ -75,6 +77,12 @@ std::optional<Text> show_input_box(const BoxRequest& request, std::string_view i
     QInputDialog dialog(owner_widget(owner));
     dialog.setWindowTitle(to_qstring(request.title));
     dialog.setLabelText(to_qstring(request.text));
+    // The line's own limit (32,767 characters) would cut a longer paste without a word;
+    // the caller decides what is too long.
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* line = dialog.findChild<QLineEdit*>()) {
+        line->setMaxLength(std::numeric_limits<int>::max());
+    }
     dialog.setTextValue(to_qstring(initial));
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));

@@ -316,7 +316,7 @@ TEST_F(RoadTest, LoadFromFile) {
          write_file("eof.txt",
                     "ab\x1A"
                     "cd"),
-         "ab", "读取文件成功：2 个字符"},
+         "ab", "读取文件成功：2 个字符；第 3 字节是文件结束符 0x1A，其后 3 字节未读入"},
         {"UTF-8 file converted", write_file("u.txt", "\xE4\xB8\xAD\xE6\x96\x87"), G("中文"),
          "读取文件成功：2 个字符"},
         {"UTF-8 with BOM",
@@ -326,8 +326,8 @@ TEST_F(RoadTest, LoadFromFile) {
                     "b"),
          "a?b", "读取文件成功：3 个字符，其中 1 个不在 GBK 中，已换成 ?"},
         {"empty file", write_file("empty.txt", ""), "", "读取文件成功：0 个字符"},
-        {"missing file", (dir_ / "nope.txt").string(), before, "读取文件失败"},
-        {"a folder", dir_.string(), before, "读取文件失败"},
+        {"missing file", (dir_ / "nope.txt").string(), before, "读取文件失败：文件不存在"},
+        {"a folder", dir_.string(), before, "读取文件失败：不是普通文件"},
     };
     for (const Case& c : cases) {
         if (c.read_only) {
@@ -372,17 +372,18 @@ TEST_F(RoadTest, LoadFromUrl) {
          "读取网页成功：10 个字符"},
         {"GBK page as GBK", server.url("/gbk"), ui::Answer::no, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
-        {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab", "读取网页成功：2 个字符"},
+        {"cut at NUL", server.url("/nul"), ui::Answer::no, "ab",
+         "读取网页成功：2 个字符；第 3 字节是 NUL，其后 3 字节未读入"},
         {"redirect", server.url("/moved"), ui::Answer::yes, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
-        {"error page kept, its status told", server.url("/missing"), ui::Answer::no, "not here",
-         "读取网页成功（HTTP 404）：8 个字符"},
+        {"an error page is not the page: the box keeps its text", server.url("/missing"),
+         std::nullopt, before, "读取网页失败（HTTP 404）"},
         {"backslashes as typed", "http:\\\\" + host + "\\utf8", ui::Answer::yes, G("<p>中文</p>"),
          "读取网页成功：9 个字符"},
         {"no scheme", host + "/gbk", ui::Answer::no, G("<p>中文</p>"), "读取网页成功：9 个字符"},
         {"nothing listens", "http://127.0.0.1:" + std::to_string(Server::closed_port()) + "/",
-         std::nullopt, before, "读取网页失败"},
-        {"empty address", "", std::nullopt, before, "读取网页失败"},
+         std::nullopt, before, "读取网页失败：连接被拒绝"},
+        {"empty address", "", std::nullopt, before, "读取网页失败：网址无效"},
         {"question closed", server.url("/utf8"), ui::Answer::cancel, before, "已取消读取网页"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 // the small things (translated dialogs, whole texts of cut cells, undoing 生成).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -171,8 +173,74 @@ TEST_F(RoughEdgesTest, SilentServerTimesOutAsAFailure) {
     Answers answers(server.url("/silent"), ui::Answer::yes);
     click("按钮8");
     wait_for_load();
-    EXPECT_EQ(status(), "读取网页失败");
+    EXPECT_EQ(status(), "读取网页失败：连接超时");
     EXPECT_EQ(U(w().编辑框_源文本.text()), "kept");
+}
+
+// A load that fails, or whose bytes are text in no known encoding, leaves the source as
+// it was and says why; a UTF-16 file is converted.
+TEST_F(RoughEdgesTest, FailedOrDoubtfulLoadsKeepTheSource) {
+    Server server({
+        {"/missing", Server::reply(404, "<h1>not here</h1>")},
+        {"/loop", Server::reply(302, "", "Location: /loop\r\n")},
+    });
+    struct PageCase {
+        std::string address, status;
+    };
+    const std::string long_address = server.url("/") + std::string(40000, 'a');
+    const std::vector<PageCase> pages = {
+        {server.url("/missing"), "读取网页失败（HTTP 404）"},
+        {server.url("/loop"), "读取网页失败：重定向次数过多"},
+        {long_address, "读取网页失败：网址太长（" + std::to_string(long_address.size()) +
+                           " 个字符，最多 32767 个）"},
+    };
+    for (const PageCase& c : pages) {
+        w().编辑框_源文本.set_text("kept");
+        Answers answers(c.address, ui::Answer::yes);
+        click("按钮8");
+        wait_for_load();
+        EXPECT_EQ(status(), c.status) << c.address.substr(0, 80);
+        EXPECT_EQ(U(w().编辑框_源文本.text()), "kept") << c.address.substr(0, 80);
+        EXPECT_EQ(answers.requests.size(), 1u);  // the address only: no encoding question
+    }
+
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct FileCase {
+        std::string what, bytes;
+        ui::Answer answer;
+        std::string status, box;
+        std::size_t questions;
+    };
+    const std::vector<FileCase> files = {
+        {"UTF-16", std::string("\xFF\xFE-N\x87\x65!\0", 8), ui::Answer::no,
+         "读取文件成功：3 个字符", "中文!", 0},
+        {"binary, kept", std::string("\x89PNG\r\n\x1A\n\0\0", 10), ui::Answer::no, "已取消读取文件",
+         "kept", 1},
+        {"binary, loaded anyway", std::string("PK\x03\x04\0\0", 6), ui::Answer::yes,
+         "读取文件成功：4 个字符；第 5 字节是 NUL，其后 2 字节未读入", "PK\x03\x04", 1},
+        {"a FIFO", "", ui::Answer::yes, "读取文件失败：不是普通文件", "kept", 0},
+    };
+    for (const FileCase& c : files) {
+        w().编辑框_源文本.set_text("kept");
+        fs::path file = fifo;
+        if (c.what != "a FIFO") {
+            file = dir_ / "file.bin";
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        }
+        auto previous = sys::file_dialog::set_handler([&](const sys::file_dialog::Options&) {
+            sys::file_dialog::Answer a;
+            a.paths = {file.string()};
+            return a;
+        });
+        Answers answers("", c.answer);
+        click("按钮7");
+        wait_for_load();
+        sys::file_dialog::set_handler(previous);
+        EXPECT_EQ(status(), c.status) << c.what;
+        EXPECT_EQ(U(w().编辑框_源文本.text()), c.box) << c.what;
+        EXPECT_EQ(answers.requests.size(), c.questions) << c.what;
+    }
 }
 
 // Every load writes its own outcome, so a failure never outlives the success after it.
@@ -180,9 +248,9 @@ TEST_F(RoughEdgesTest, LoadMessagesReplaceStaleOnes) {
     Server server({{"/ok", Server::reply(200, "abc")}});
     const std::string failing = "http://127.0.0.1:" + std::to_string(Server::closed_port()) + "/";
     const std::vector<std::pair<std::string, std::string>> steps = {
-        {failing, "读取网页失败"},
+        {failing, "读取网页失败：连接被拒绝"},
         {server.url("/ok"), "读取网页成功：3 个字符"},
-        {failing, "读取网页失败"},
+        {failing, "读取网页失败：连接被拒绝"},
         {server.url("/ok"), "读取网页成功：3 个字符"},
     };
     for (const auto& [address, expected] : steps) {

@@ -271,19 +271,27 @@ TEST(RecordSearch, GivesUpWhenTheWorkRunsOverItsLimit) {
     EXPECT_TRUE(cut.records.empty());
 }
 
-TEST(RecordSearch, GivesUpWhenItsBudgetIsCancelled) {
+// The budget is the whole generation's, the source's tokenising included: a cancel and a
+// deadline that has passed both end the search.
+TEST(RecordSearch, GivesUpWhenItsBudgetIsSpent) {
     const std::string sample = "<li>a</li>";
     std::string source;
     for (int i = 0; i < 50000; ++i) {
         source += "<li>x</li>";
     }
     const SampleSkeleton skeleton = sample_skeleton(sample, {{4, 5}});
-    regex::RunBudget budget;
-    EXPECT_TRUE(find_records(source, skeleton, sample, 100'000'000, false, &budget).complete);
-    budget.cancel();
-    const RecordSearch cut = find_records(source, skeleton, sample, 100'000'000, false, &budget);
-    EXPECT_FALSE(cut.complete);
-    EXPECT_TRUE(cut.records.empty());
+    regex::RunBudget unlimited;
+    EXPECT_TRUE(find_records(source, skeleton, sample, 100'000'000, false, &unlimited).complete);
+    regex::RunBudget cancelled;
+    cancelled.cancel();
+    regex::RunBudget past(std::chrono::nanoseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const regex::RunBudget* spent : {&cancelled, &past}) {
+        const RecordSearch cut = find_records(source, skeleton, sample, 100'000'000, false, spent);
+        EXPECT_FALSE(cut.complete);
+        EXPECT_TRUE(cut.records.empty());
+        EXPECT_TRUE(cut.source_tokens.empty());
+    }
 }
 
 // A cancel from another thread ends the checks soon, however long their deadline; the

@@ -41,13 +41,130 @@ TEST(SourceLoadingTest, LoadMessages) {
     EXPECT_EQ(page_loaded_text("abc", 200), G("读取网页成功：3 个字符"));
     EXPECT_EQ(page_loaded_text("abc", 404), G("读取网页成功（HTTP 404）：3 个字符"));
     EXPECT_EQ(page_loaded_text("", 500), G("读取网页成功（HTTP 500）：0 个字符"));
-    // Characters that became "?" are counted after the size.
-    EXPECT_EQ(file_loaded_text(G("a?b?"), 2),
-              G("读取文件成功：4 个字符，其中 2 个不在 GBK 中，已换成 ?"));
-    EXPECT_EQ(page_loaded_text("?", 404, 1),
-              G("读取网页成功（HTTP 404）：1 个字符，其中 1 个不在 GBK 中，已换成 ?"));
     EXPECT_EQ(file_cancelled_text(), G("已取消读取文件"));
     EXPECT_EQ(page_cancelled_text(), G("已取消读取网页"));
+}
+
+// What a load could not keep is said after the count, never dropped without a word.
+TEST(SourceLoadingTest, LoadMessagesSayWhatWasNotKept) {
+    struct Case {
+        LoadedText loaded;
+        Text file_message;
+    };
+    using End = LoadedText::End;
+    const std::vector<Case> cases = {
+        {{.text = "ab"}, G("读取文件成功：2 个字符")},
+        {{.text = "a?b", .not_in_gbk = 1},
+         G("读取文件成功：3 个字符，其中 1 个不在 GBK 中，已换成 ?")},
+        {{.text = "abc", .end = End::Nul, .ended_at = 3, .dropped = 5},
+         G("读取文件成功：3 个字符；第 4 字节是 NUL，其后 5 字节未读入")},
+        {{.text = "?", .not_in_gbk = 1, .end = End::EndOfFileMark, .ended_at = 4, .dropped = 1},
+         G("读取文件成功：1 个字符，其中 1 个不在 GBK 中，已换成 ?；第 5 字节是文件结束符 0x1A，"
+           "其后 1 字节未读入")},
+        {{.text = "a", .end = End::OddByte, .ended_at = 4, .dropped = 1},
+         G("读取文件成功：1 个字符；第 5 字节不成 UTF-16 字符，其后 1 字节未读入")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(file_loaded_text(c.loaded), c.file_message);
+    }
+    EXPECT_EQ(page_loaded_text(LoadedText{.text = "?", .not_in_gbk = 1}, 200),
+              G("读取网页成功：1 个字符，其中 1 个不在 GBK 中，已换成 ?"));
+}
+
+TEST(SourceLoadingTest, FailureMessagesSayWhy) {
+    using sys::http::Failure;
+    using sys::http::GetResult;
+    const auto page = [](Failure failure, std::string scheme = {}) {
+        GetResult r;
+        r.failure = failure;
+        r.scheme = std::move(scheme);
+        return r;
+    };
+    GetResult not_found;
+    not_found.received = true;
+    not_found.status = 404;
+    struct Case {
+        GetResult result;
+        Text message;
+    };
+    const std::vector<Case> cases = {
+        {not_found, G("读取网页失败（HTTP 404）")},
+        {page(Failure::refused), G("读取网页失败：连接被拒绝")},
+        {page(Failure::too_many_redirects), G("读取网页失败：重定向次数过多")},
+        {page(Failure::unsupported, "file"), G("读取网页失败：不支持的地址（file://）")},
+        {page(Failure::too_large), G("读取网页失败：内容超过 256 MB 已停止")},
+        {page(Failure::timed_out), G("读取网页失败：连接超时")},
+        {page(Failure::not_found_host), G("读取网页失败：找不到服务器")},
+        {page(Failure::cancelled), G("读取网页失败")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(page_failed_text(c.result), c.message);
+    }
+    EXPECT_EQ(file_failed_text(FileFailure::NoPermission), G("读取文件失败：权限不足"));
+    EXPECT_EQ(file_failed_text(FileFailure::NotRegular), G("读取文件失败：不是普通文件"));
+    EXPECT_EQ(address_too_long_text(100023),
+              G("读取网页失败：网址太长（100023 个字符，最多 32767 个）"));
+    EXPECT_TRUE(is_success_status(200));
+    EXPECT_TRUE(is_success_status(204));
+    EXPECT_FALSE(is_success_status(404));
+    EXPECT_FALSE(is_success_status(301));
+}
+
+// A file's encoding from its bytes: UTF-16 by its mark, UTF-8 when valid (a broken UTF-8
+// file is still read as UTF-8 but of no known encoding), GBK when valid; anything else is
+// of no known encoding, and the window asks before it loads it.
+TEST(SourceLoadingTest, DecodeFileTellsTheEncodingAndWhatItLost) {
+    using End = LoadedText::End;
+    struct Case {
+        std::string what, bytes;
+        Text text;
+        FileEncoding encoding;
+        std::size_t not_in_gbk = 0;
+        End end = End::Whole;
+        std::size_t ended_at = 0, dropped = 0;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16 LE", "\xFF\xFE<\0b\0>\0-N\x87\x65"s, G("<b>中文"), FileEncoding::Utf16Le},
+        {"UTF-16 BE", "\xFE\xFF\0<\0b\0>N-e\x87"s, G("<b>中文"), FileEncoding::Utf16Be},
+        {"UTF-16 with a character GBK lacks",
+         "\xFF\xFE\xA5\0"
+         "1\0"s,
+         "?1", FileEncoding::Utf16Le, 1},
+        {"UTF-16, a typed ? is not counted", "\xFF\xFE?\0\xA5\0"s, "??", FileEncoding::Utf16Le, 1},
+        {"UTF-16 with a NUL",
+         "\xFF\xFE"
+         "a\0\0\0b\0"s,
+         "a", FileEncoding::Utf16Le, 0, End::Nul, 4, 4},
+        {"UTF-16, odd last byte",
+         "\xFF\xFE"
+         "a\0b"s,
+         "a", FileEncoding::Utf16Le, 0, End::OddByte, 4, 1},
+        {"UTF-8", "\xC2\xA5\xE4\xB8\xAD?"s, G("?中?"), FileEncoding::Utf8, 1},
+        {"UTF-8 with a NUL", "\xE4\xB8\xAD\0tail"s, G("中"), FileEncoding::Unknown, 0, End::Nul, 3,
+         5},
+        {"GBK", "\xD6\xD0\xCE\xC4"s, G("中文"), FileEncoding::Gbk},
+        {"GBK with an end mark",
+         "ab\x1A"
+         "cd"s,
+         "ab", FileEncoding::Gbk, 0, End::EndOfFileMark, 2, 3},
+        {"GBK, a lead byte before the NUL", "a\xD6\0b"s, "a", FileEncoding::Unknown, 0, End::Nul, 2,
+         2},
+        {"binary", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "\x89PNG\r\n", FileEncoding::Unknown, 0,
+         End::EndOfFileMark, 6, 10},
+        {"UTF-16 without its mark", "a\0b\0"s, "a", FileEncoding::Unknown, 0, End::Nul, 1, 3},
+        {"not GBK", "a\x81\x20"s, "a\x81\x20", FileEncoding::Unknown},
+        {"UTF-8 with one broken byte", "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xFF"s,
+         G("中文中文?"), FileEncoding::Unknown, 1},
+    };
+    for (const Case& c : cases) {
+        const LoadedText loaded = decode_file(c.bytes);
+        EXPECT_EQ(loaded.text, c.text) << c.what;
+        EXPECT_EQ(loaded.encoding, c.encoding) << c.what;
+        EXPECT_EQ(loaded.not_in_gbk, c.not_in_gbk) << c.what;
+        EXPECT_EQ(loaded.end, c.end) << c.what;
+        EXPECT_EQ(loaded.ended_at, c.ended_at) << c.what;
+        EXPECT_EQ(loaded.dropped, c.dropped) << c.what;
+    }
 }
 
 // UTF-8 files (with a byte-order mark, or valid with a multi-byte sequence) are
@@ -106,19 +223,23 @@ TEST(SourceLoadingTest, LoadsTellWhichCharactersBecameQuestionMarks) {
         {"GBK file", kGbkPage + "?", {}},
     };
     for (const Case& c : cases) {
-        std::vector<text::LackingChar> file{{99, 0}};
-        file_text(c.bytes, &file);
-        EXPECT_EQ(file, c.lacking) << c.what;
+        const LoadedText file = decode_file(c.bytes);
+        EXPECT_EQ(file.not_in_gbk_places, c.lacking) << c.what;
+        EXPECT_EQ(file.not_in_gbk, c.lacking.size()) << c.what;
     }
-    std::vector<text::LackingChar> page;
-    EXPECT_EQ(page_text("\xEF\xBB\xBF"
-                        "x\xE2\x82\xA9",
-                        PageEncoding::Utf8, &page),
-              "x?");
-    EXPECT_EQ(page, (std::vector<text::LackingChar>{{1, U'\u20A9'}}));
-    page.clear();
-    EXPECT_EQ(page_text(kGbkPage, PageEncoding::Gbk, &page), kGbkPage);
-    EXPECT_TRUE(page.empty());
+    const LoadedText utf16 =
+        decode_file(std::string("\xFF\xFE"
+                                "a\0\xA5\0",
+                                6));
+    EXPECT_EQ(utf16.text, "a?");
+    EXPECT_EQ(utf16.not_in_gbk_places, (std::vector<text::LackingChar>{{1, U'\u00A5'}}));
+    const LoadedText page = decode_page(
+        "\xEF\xBB\xBF"
+        "x\xE2\x82\xA9",
+        PageEncoding::Utf8);
+    EXPECT_EQ(page.text, "x?");
+    EXPECT_EQ(page.not_in_gbk_places, (std::vector<text::LackingChar>{{1, U'\u20A9'}}));
+    EXPECT_TRUE(decode_page(kGbkPage, PageEncoding::Gbk).not_in_gbk_places.empty());
 }
 
 TEST(SourceLoadingTest, DeclaredEncoding) {
@@ -212,6 +333,23 @@ TEST(SourceLoadingTest, UnreadableFilesAreFailures) {
     };
     for (const auto& p : paths) {
         EXPECT_EQ(read_source_file(p), std::nullopt) << p;
+    }
+    struct Case {
+        std::string path;
+        FileFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"", FileFailure::NoName},
+        {(dir.path / "missing.txt").string(), FileFailure::NotFound},
+        {fifo, FileFailure::NotRegular},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load_source_file(c.path).failure, c.failure) << c.path;
+    }
+    if (geteuid() != 0) {  // root reads any file
+        const fs::path locked = dir.write("locked.txt", "x");
+        chmod(locked.c_str(), 0);
+        EXPECT_EQ(load_source_file(locked.string()).failure, FileFailure::NoPermission);
     }
 }
 

@@ -37,6 +37,7 @@ TestHttpServer make_server() {
         {"/short", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part", false}},
         {"/silent", TestHttpServer::silence()},
         {"/to-file", TestHttpServer::reply(302, "", "Location: file:///etc/hostname\r\n")},
+        {"/loop", TestHttpServer::reply(302, "", "Location: /loop\r\n")},
     });
 }
 
@@ -69,20 +70,32 @@ TEST(HttpTest, NothingReadIsToldApartFromAnEmptyBody) {
     TestHttpServer pages = make_server();
     GetOptions quick;
     quick.timeout = std::chrono::milliseconds(300);
-    const std::vector<std::string> addresses = {
-        pages.url("/silent"),   // accepts and never answers: ends at the timeout
-        pages.url("/short"),    // closes before the announced length
-        pages.url("/to-file"),  // redirects are followed over http and https only
-        "http://127.0.0.1:" + std::to_string(TestHttpServer::closed_port()) + "/",
-        "http://[::1",       // malformed
-        "ftp://127.0.0.1/",  // not http
-        "",
+    struct Case {
+        std::string address;
+        Failure failure;
+        std::string scheme;
     };
-    for (const auto& address : addresses) {
-        const GetResult r = get(address, quick);
-        EXPECT_FALSE(r.received) << address;
-        EXPECT_TRUE(r.body.empty()) << address;
-        EXPECT_FALSE(r.error.empty()) << address;
+    const std::vector<Case> cases = {
+        // accepts and never answers: ends at the timeout
+        {pages.url("/silent"), Failure::timed_out, ""},
+        // closes before the announced length
+        {pages.url("/short"), Failure::cut_short, ""},
+        // redirects are followed over http and https only
+        {pages.url("/to-file"), Failure::unsupported, "file"},
+        {pages.url("/loop"), Failure::too_many_redirects, ""},
+        {"http://127.0.0.1:" + std::to_string(TestHttpServer::closed_port()) + "/",
+         Failure::refused, ""},
+        {"http://[::1", Failure::bad_address, ""},
+        {"ftp://127.0.0.1/", Failure::unsupported, "ftp"},
+        {"", Failure::bad_address, ""},
+    };
+    for (const auto& c : cases) {
+        const GetResult r = get(c.address, quick);
+        EXPECT_FALSE(r.received) << c.address;
+        EXPECT_TRUE(r.body.empty()) << c.address;
+        EXPECT_FALSE(r.error.empty()) << c.address;
+        EXPECT_EQ(r.failure, c.failure) << c.address << ": " << r.error;
+        EXPECT_EQ(r.scheme, c.scheme) << c.address;
     }
 }
 
@@ -120,6 +133,7 @@ TEST(HttpTest, RefusesABodyAboveTheLimit) {
     const GetResult r = get(pages.url("/utf8"), small);
     EXPECT_FALSE(r.received);
     EXPECT_NE(r.error.find("larger"), std::string::npos) << r.error;
+    EXPECT_EQ(r.failure, Failure::too_large);
 }
 
 TEST(HttpTest, NonAsciiInThePathIsSentPercentEncoded) {

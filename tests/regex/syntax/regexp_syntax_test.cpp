@@ -647,5 +647,39 @@ TEST(RegExpReplaceTest, ReplacementSyntax) {
     }
 }
 
+// The result of a replace can grow with the square of the source ($' on every
+// character): it stops at its limit, or at the run's deadline, as a failed run.
+TEST(RegExpSyntaxTest, ReplaceStopsAtItsLimitAndDeadline) {
+    RegExp re;
+    re.set_pattern(u"a");
+    re.set_global(true);
+    const std::u16string source(20'000, u'a');  // $' gives 200 million units
+    struct Case {
+        std::string what;
+        std::size_t max_units;
+        std::chrono::milliseconds deadline;
+        RunError expected;
+    };
+    const std::vector<Case> cases = {
+        {"over the limit", 1'000'000, std::chrono::milliseconds(0), RunError::limit},
+        {"the limit is the result's length", 200'010'000, std::chrono::milliseconds(1),
+         RunError::timeout},
+    };
+    for (const Case& c : cases) {
+        RunError why = RunError::none;
+        const RunBudget budget(c.deadline);
+        EXPECT_EQ(re.replace(source, u"$'", budget, &why, c.max_units), std::nullopt) << c.what;
+        EXPECT_EQ(why, c.expected) << c.what;
+    }
+    // At the limit exactly: taken whole.
+    RunError why = RunError::syntax;
+    const auto exact = re.replace(u"aaa", u"$'", RunBudget(), &why, 3);
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(*exact, u"aaa");
+    EXPECT_EQ(why, RunError::none);
+    EXPECT_EQ(re.replace(u"aaa", u"$'", RunBudget(), &why, 2), std::nullopt);
+    EXPECT_EQ(why, RunError::limit);
+}
+
 }  // namespace
 }  // namespace xlt::regex
