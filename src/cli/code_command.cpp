@@ -70,26 +70,6 @@ void declare_options(Command& command, CodeRequest& request) {
     command.encoding(request.codepage, "encoding of the expression and of the output");
 }
 
-// The expression's bytes: the argument, or the file without its last line break.
-std::string expression_bytes(const TextOrFile& pattern, std::istream& standard_input) {
-    if (pattern.text) {
-        return *pattern.text;
-    }
-    return without_last_line_break(read_input(*pattern.file, standard_input));
-}
-
-// The expression as a Text, refused when it is not a text in its encoding.
-Text expression_text(const std::string& bytes, int codepage) {
-    if (bytes.find('\0') != std::string::npos) {
-        throw UsageError{"the expression holds a NUL byte"};
-    }
-    if (!text::is_well_formed(bytes, codepage)) {
-        throw UsageError{std::string("the expression is not valid ") +
-                         (codepage == text::kGbk ? "GBK" : "UTF-8")};
-    }
-    return codepage == text::kGbk ? bytes : text::utf8_to_gbk(bytes);
-}
-
 }  // namespace
 
 int run_code(const Args& args, Streams& io) {
@@ -97,8 +77,7 @@ int run_code(const Args& args, Streams& io) {
     Command command("code", kDescription, kFooter);
     declare_options(command, request);
     return command.run(args, io, [&] {
-        const Text expression =
-            expression_text(expression_bytes(request.pattern, io.in), request.codepage);
+        const Text expression = expression_input(request.pattern, {"code", request.codepage, io});
         codegen::CodeOptions options;
         options.case_sensitive = request.case_sensitive;
         options.multiline = request.multiline;

@@ -1,5 +1,9 @@
 #include "cli/console.h"
 
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h, which it needs:
@@ -8,6 +12,9 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace xlt::cli {
@@ -25,6 +32,12 @@ std::string to_utf8(const wchar_t* wide) {
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(n - 1));
     return out;
+}
+
+// A standard handle the program was started without (closed by the caller).
+bool is_missing(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
 }
 
 bool is_console(DWORD which) {
@@ -49,6 +62,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 }
 
 ConsoleSetup::ConsoleSetup() {
+    input_closed_ = is_missing(STD_INPUT_HANDLE);
+    output_closed_ = is_missing(STD_OUTPUT_HANDLE);
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -66,6 +81,15 @@ ConsoleSetup::~ConsoleSetup() {
     }
 }
 
+std::string finish_standard_output(std::ostream& out) {
+    errno = 0;
+    out.flush();
+    if (!out) {
+        return errno != 0 ? std::strerror(errno) : "the write failed";
+    }
+    return {};
+}
+
 std::wstring native_file_name(const std::string& utf8) {
     const int n =
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -80,8 +104,43 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-ConsoleSetup::ConsoleSetup() = default;
+namespace {
+
+// Whether `fd` was closed, and is now the null device opened with `flags`.
+bool reopen_if_closed(int fd, int flags) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+        return false;
+    }
+    const int null = open("/dev/null", flags);
+    if (null != -1 && null != fd) {
+        dup2(null, fd);
+        close(null);
+    }
+    return true;
+}
+
+}  // namespace
+
+ConsoleSetup::ConsoleSetup() {
+    // In order: the first one reopened takes the lowest free number, its own.
+    input_closed_ = reopen_if_closed(0, O_WRONLY);
+    output_closed_ = reopen_if_closed(1, O_RDONLY);
+    reopen_if_closed(2, O_RDONLY);
+}
+
 ConsoleSetup::~ConsoleSetup() = default;
+
+std::string finish_standard_output(std::ostream& out) {
+    errno = 0;
+    out.flush();
+    if (!out) {
+        return errno != 0 ? std::strerror(errno) : "the write failed";
+    }
+    if (close(1) != 0 && errno != EINTR) {
+        return std::strerror(errno);
+    }
+    return {};
+}
 
 std::string native_file_name(const std::string& utf8) {
     return utf8;

@@ -39,8 +39,12 @@ constexpr const char* kFooter =
     "  IP段 (ip)           an address such as 10.0.0.1\n"
     "  IP段+端口 (ip-port) an address and port, 10.0.0.1:80\n"
     "\n"
-    "Inside, all text is GBK: a character that GBK lacks becomes \"?\".\n"
-    "Exit status: 0 success; 2 a usage error, an unknown kind, an unreadable file, or input\n"
+    "Inside, all text is GBK: a character that GBK lacks becomes \"?\" (named on standard\n"
+    "error).\n"
+    "Exit status: 0 success; 1 the generation failed: a target is not in the sample or does\n"
+    "not fit its kind, or the expression does not compile or does not capture the sample's\n"
+    "targets (the reason on standard error; nothing on standard output but --json's report,\n"
+    "whose \"ok\" is false); 2 a usage error, an unknown kind, an unreadable file, or input\n"
     "that is not valid in its encoding (one line on standard error).\n";
 
 constexpr std::array<std::string_view, 6> kKindAliases = {"any",    "int", "date",
@@ -66,23 +70,13 @@ Text with_crlf_line_breaks(std::string_view text) {
 }
 
 // The sample in GBK: checked in its encoding, a UTF-8 byte-order mark dropped.
-Text decode_sample(std::string bytes, int codepage, const std::string& path) {
-    const std::string name = path == "-" ? "standard input" : path;
-    if (codepage == text::kUtf8 && bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.erase(0, 3);
-    }
-    if (!text::is_well_formed(bytes, codepage)) {
-        throw UsageError{name + " is not valid " + (codepage == text::kUtf8 ? "UTF-8" : "GBK") +
-                         " text"};
-    }
-    if (bytes.find('\0') != std::string::npos) {
-        throw UsageError{name + " holds a NUL byte, which a text cannot hold"};
-    }
-    return with_crlf_line_breaks(codepage == text::kUtf8 ? text::utf8_to_gbk(bytes) : bytes);
+Text decode_sample(std::string bytes, const std::string& path, const Inputs& in) {
+    return with_crlf_line_breaks(decode_text(std::move(bytes), in.codepage,
+                                             path == "-" ? "standard input" : path, in, true));
 }
 
 // KIND:TEXT with KIND a name (UTF-8) or an alias.
-TargetEntry parse_target(const std::string& argument) {
+TargetEntry parse_target(const std::string& argument, const Inputs& in) {
     const std::size_t colon = argument.find(':');
     if (colon == std::string::npos) {
         throw UsageError{"--target needs KIND:TEXT, got '" + argument + "'"};
@@ -106,7 +100,8 @@ TargetEntry parse_target(const std::string& argument) {
     if (text.empty()) {
         throw UsageError{"the target '" + argument + "' has no text after the colon"};
     }
-    return {with_crlf_line_breaks(text::utf8_to_gbk(text)), Text(kAttributeKinds[*found].name)};
+    return {with_crlf_line_breaks(decode_text(text, text::kUtf8, "--target", in, false)),
+            Text(kAttributeKinds[*found].name)};
 }
 
 // The report as JSON, written in UTF-8; with --encoding gbk the whole of it is then
@@ -121,7 +116,9 @@ void print_json(std::ostream& out, const CheckedGeneration& result, int codepage
         json.boolean(c.passed);
         json.raw("}");
     };
-    json.raw("{\n  \"expression\": ");
+    json.raw("{\n  \"ok\": ");
+    json.boolean(!result.failed);
+    json.raw(",\n  \"expression\": ");
     json.string(text::gbk_to_utf8(result.expression));
     json.raw(",\n  \"checks\": {\"sample\": ");
     check(result.sample);
@@ -197,8 +194,8 @@ void declare_options(Command& command, GenerateRequest& request) {
                      "arguments are read as UTF-8");
 }
 
-Text input_text(const std::optional<std::string>& path, int codepage, std::istream& in) {
-    return path ? decode_sample(read_input(*path, in), codepage, *path) : Text();
+Text input_text(const std::optional<std::string>& path, const Inputs& in) {
+    return path ? decode_sample(read_input(*path, in.io.in), *path, in) : Text();
 }
 
 }  // namespace
@@ -208,25 +205,31 @@ int run_generate(const Args& args, Streams& io) {
     Command command("generate", kDescription, kFooter);
     declare_options(command, request);
     return command.run(args, io, [&] {
+        const Inputs in{"generate", request.codepage, io};
         std::vector<TargetEntry> rows;
         for (const std::string& target : request.targets) {
-            rows.push_back(parse_target(target));
+            rows.push_back(parse_target(target, in));
         }
         check_one_standard_input(
             {{"--sample-file", &request.sample_file}, {"--source-file", &request.source_file}});
-        const Text sample = input_text(request.sample_file, request.codepage, io.in);
-        const Text source = input_text(request.source_file, request.codepage, io.in);
+        const Text sample = input_text(request.sample_file, in);
+        const Text source = input_text(request.source_file, in);
         request.checks.global_search = !request.no_global;
         const CheckedGeneration result =
             generator::generate_checked(sample, rows, !request.no_groups, source, request.checks);
+        // An expression that does not compile or misses the sample's own targets is no
+        // result: the reason goes to standard error, and only --json shows the expression.
+        if (result.failed) {
+            io.err << "xilitong-cli generate: " << text::gbk_to_utf8(result.status) << '\n';
+        }
         if (request.json) {
             print_json(io.out, result, request.codepage);
-        } else {
+        } else if (!result.failed) {
             io.out << (request.codepage == text::kUtf8 ? text::gbk_to_utf8(result.expression)
                                                        : result.expression)
                    << '\n';
         }
-        return 0;
+        return result.failed ? 1 : 0;
     });
 }
 

@@ -34,11 +34,27 @@ void print_usage(std::ostream& out) {
     out << "\n'xilitong-cli COMMAND --help' describes a command's options.\n";
 }
 
+// Output that could not be written (a full disk, a closed standard output) fails the
+// command: a script must not take a cut report for a whole one.
+int finish(const xlt::cli::ConsoleSetup& console, int status) {
+    const std::string failure = console.output_closed()
+                                    ? "standard output is closed"
+                                    : xlt::cli::finish_standard_output(std::cout);
+    if (failure.empty()) {
+        return status;
+    }
+    std::cerr << "xilitong-cli: cannot write the output: " << failure << '\n';
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const xlt::cli::ConsoleSetup console;
     std::ios::sync_with_stdio(false);
+    if (console.input_closed()) {
+        std::cin.setstate(std::ios::badbit);
+    }
     xlt::cli::Streams io{std::cin, std::cout, std::cerr};
     const std::vector<std::string> arguments = xlt::cli::utf8_arguments(argc, argv);
     if (arguments.size() < 2) {
@@ -48,18 +64,16 @@ int main(int argc, char** argv) {
     const std::string_view name = arguments[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_usage(std::cout);
-        return 0;
+        return finish(console, 0);
     }
     if (name == "--version") {
         std::cout << "xilitong-cli " XLT_VERSION "\n";
-        return 0;
+        return finish(console, 0);
     }
     for (const Command& c : kCommands) {
         if (c.name == name) {
             const xlt::cli::Args args(arguments.begin() + 2, arguments.end());
-            const int status = c.run(args, io);
-            std::cout.flush();
-            return status;
+            return finish(console, c.run(args, io));
         }
     }
     std::cerr << "xilitong-cli: unknown command '" << name << "' (see --help)\n";

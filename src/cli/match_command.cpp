@@ -1,7 +1,9 @@
 // xilitong-cli match: runs an expression over a source file through RegexObject with
 // the options of the window's match run and prints every match as JSON (UTF-8).
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/json_writer.h"
@@ -24,8 +26,13 @@ constexpr const char* kFooter =
     "[...]}, ...]}\n"
     "or, when the run failed, {\"ok\": false, \"error\": {\"kind\": K, \"message\": ...}, ...}\n"
     "with K one of \"syntax\", \"timeout\", \"cancelled\", \"limit\"; a syntax error also\n"
-    "gives \"offset\": N, counting characters of the expression from 0.\n"
-    "Exit status: 0 the run succeeded, 1 it failed, 2 a usage or file error.\n";
+    "gives \"offset\": N, counting characters of the expression from 0. Inside, all text is\n"
+    "GBK: characters of the expression that GBK lacks become \"?\"; they are listed as\n"
+    "\"not_in_gbk\": [{\"character\": N, \"text\": ..., \"code_point\": \"U+...\"}] after \"ok\"\n"
+    "(or \"error\") and named on standard error, as those of the source are.\n"
+    "A text that is not valid in its encoding or holds a NUL byte is refused.\n"
+    "Exit status: 0 the run succeeded, 1 it failed or the output could not be written, 2 a\n"
+    "usage, file or input error.\n";
 
 struct MatchRequest : RunOptions {
     TextOrFile pattern;
@@ -122,9 +129,26 @@ void write_matches(JsonWriter& json, const match::RegexObject& re) {
     json.raw("]");
 }
 
+// The characters of the expression that GBK lacks and that the run read as "?".
+void write_not_in_gbk(JsonWriter& json, const std::vector<NotInGbkChar>& missing) {
+    json.raw(", \"not_in_gbk\": [");
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing[i].code_point));
+        json.raw(i ? ", {\"character\": " : "{\"character\": ");
+        json.number(static_cast<long long>(missing[i].character));
+        json.raw(", \"text\": ");
+        json.string(missing[i].utf8);
+        json.raw(", \"code_point\": ");
+        json.string(code);
+        json.raw("}");
+    }
+    json.raw("]");
+}
+
 // The whole report in one buffer, written at once.
 std::string report(bool ok, const match::RegexObject& re, const Text& pattern,
-                   const MatchRequest& request) {
+                   const MatchRequest& request, const std::vector<NotInGbkChar>& not_in_gbk) {
     std::string out;
     JsonWriter json(out);
     json.raw("{\"ok\": ");
@@ -132,10 +156,21 @@ std::string report(bool ok, const match::RegexObject& re, const Text& pattern,
     if (!ok) {
         write_error(json, re, pattern, request);
     }
+    if (!not_in_gbk.empty()) {
+        write_not_in_gbk(json, not_in_gbk);
+    }
     json.raw(", \"count\": ");
     json.number(re.match_count());
+    // The expression's groups, from its compile: a run without a match has them too
+    // (none when it does not compile).
     json.raw(", \"groups\": ");
-    json.number(re.sub_match_count());
+    long long groups = re.sub_match_count();
+    if (re.match_count() == 0 && re.error() != regex::RunError::syntax) {
+        groups = static_cast<long long>(
+            match::group_count(pattern, request.case_sensitive, request.multiline, request.quotes)
+                .value_or(0));
+    }
+    json.number(groups);
     json.raw(", ");
     write_matches(json, re);
     json.raw("}\n");
@@ -151,14 +186,15 @@ int run_match(const Args& args, Streams& io) {
     return command.run(args, io, [&] {
         check_one_standard_input(
             {{"--pattern-file", &request.pattern.file}, {"--source-file", &request.source_file}});
-        const Text pattern = expression_input(request.pattern, request.codepage, io.in);
-        const Text source =
-            input_text({std::nullopt, request.source_file}, request.codepage, io.in);
+        const Inputs in{"match", request.codepage, io};
+        std::vector<NotInGbkChar> not_in_gbk;
+        const Text pattern = expression_input(request.pattern, in, &not_in_gbk);
+        const Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
         match::RegexObject re;
         const bool ok = re.create(pattern, source, request.case_sensitive, request.multiline,
                                   !request.no_global, request.quotes,
                                   regex::RunBudget::seconds(request.timeout_seconds));
-        const std::string out = report(ok, re, pattern, request);
+        const std::string out = report(ok, re, pattern, request, not_in_gbk);
         io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return ok ? 0 : 1;
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "cli/console.h"
 #include "text/codepage.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::cli {
@@ -58,6 +60,7 @@ CLI::Option* Command::file(const std::string& name, std::optional<std::string>& 
 
 void Command::text_or_file(const std::string& name, TextOrFile& into,
                            const std::string& description) {
+    into.option = name;
     app_.add_option_function<std::string>(
             name, [&into](const std::string& value) { into.text = value; }, description)
         ->type_name("TEXT");
@@ -174,7 +177,18 @@ std::string read_all(std::istream& in, std::size_t expected_size) {
 
 std::string read_input(const std::string& path, std::istream& standard_input) {
     if (path == "-") {
-        return read_all(standard_input, 0);
+        // Closed when the program started (see ConsoleSetup), or a read that failed: an
+        // error, never an empty text.
+        if (standard_input.bad()) {
+            throw UsageError{"cannot read standard input: it is closed"};
+        }
+        errno = 0;
+        std::string bytes = read_all(standard_input, 0);
+        if (standard_input.bad()) {
+            throw UsageError{std::string("cannot read standard input: ") +
+                             (errno != 0 ? std::strerror(errno) : "the read failed")};
+        }
+        return bytes;
     }
     const std::filesystem::path name(native_file_name(path));
     std::error_code error;
@@ -204,13 +218,120 @@ void declare_run_options(Command& command, RunOptions& options,
     command.timeout(options.timeout_seconds);
 }
 
-Text input_text(const TextOrFile& given, int codepage, std::istream& standard_input) {
-    if (given.text) {
-        return Text(text::before_nul(text::utf8_to_gbk(*given.text)));
+namespace {
+
+std::string hex_byte(unsigned char b) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
+}
+
+// Where the first byte lies that starts no character of GBK, or npos.
+std::size_t first_malformed_gbk(std::string_view bytes) {
+    const char16_t* pairs = text::gbk_pair_units();
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80 || b == 0x80 || b == 0xFF) {
+            ++i;  // 0x80 and 0xFF are characters of their own
+        } else if (i + 1 < bytes.size() &&
+                   pairs[text::gbk_pair_index(b, static_cast<unsigned char>(bytes[i + 1]))] != 0) {
+            i += 2;
+        } else {
+            return i;
+        }
     }
-    const std::string bytes = read_input(*given.file, standard_input);
-    return codepage == text::kGbk ? text::text_from_file_bytes(bytes)
-                                  : Text(text::before_nul(text::utf8_to_gbk(bytes)));
+    return std::string_view::npos;
+}
+
+// Where the first malformed stretch of `utf8` lies, given what GBK lacks in it (a
+// malformed stretch is a U+FFFD there that the bytes do not spell), or npos.
+std::size_t first_malformed_utf8(std::string_view utf8,
+                                 const std::vector<text::NotInGbk>& missing) {
+    for (const text::NotInGbk& c : missing) {
+        if (c.code_point == 0xFFFD && utf8.substr(c.offset, 3) != "\xEF\xBF\xBD") {
+            return c.offset;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// A character as it was given, and its code point: "'¥' (U+00A5, character 0)".
+std::string describe(std::string_view utf8, const text::NotInGbk& c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.code_point));
+    return "'" + std::string(utf8.substr(c.offset, c.length)) + "' (" + code + ", character " +
+           std::to_string(c.character) + ")";
+}
+
+// One line on standard error for the characters of `utf8` that become "?" in GBK.
+void warn_not_in_gbk(std::string_view utf8, const std::vector<text::NotInGbk>& missing,
+                     const std::string& what, const Inputs& in) {
+    if (missing.empty()) {
+        return;
+    }
+    constexpr std::size_t kNamed = 3;
+    std::string line = "xilitong-cli " + std::string(in.command) + ": " + what + ": ";
+    for (std::size_t i = 0; i < missing.size() && i < kNamed; ++i) {
+        if (i > 0) {
+            line += i + 1 == missing.size() ? " and " : ", ";
+        }
+        line += describe(utf8, missing[i]);
+    }
+    if (missing.size() > kNamed) {
+        line += " and " + std::to_string(missing.size() - kNamed) + " more";
+    }
+    line += missing.size() == 1 ? " is not in GBK and becomes ?" : " are not in GBK and become ?";
+    in.io.err << line << '\n';
+}
+
+}  // namespace
+
+Text decode_text(std::string bytes, int codepage, const std::string& what, const Inputs& in,
+                 bool is_file, std::vector<NotInGbkChar>* not_in_gbk) {
+    const bool utf8 = codepage != text::kGbk;
+    if (utf8 && bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+    }
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos) {
+        throw UsageError{what + " holds a NUL byte (byte " + std::to_string(nul) +
+                         "), which a text cannot hold"};
+    }
+    const std::vector<text::NotInGbk> missing =
+        utf8 ? text::chars_not_in_gbk(bytes) : std::vector<text::NotInGbk>();
+    if (const std::size_t bad =
+            utf8 ? first_malformed_utf8(bytes, missing) : first_malformed_gbk(bytes);
+        bad != std::string::npos) {
+        throw UsageError{
+            what + " is not valid " + (utf8 ? "UTF-8" : "GBK") + ": byte " + std::to_string(bad) +
+            " (" + hex_byte(static_cast<unsigned char>(bytes[bad])) + ") starts no character" +
+            (utf8 && is_file ? "; for a GBK file give --encoding gbk" : "")};
+    }
+    if (utf8) {
+        warn_not_in_gbk(bytes, missing, what, in);
+        if (not_in_gbk != nullptr) {
+            for (const text::NotInGbk& c : missing) {
+                not_in_gbk->push_back(
+                    {c.character, bytes.substr(c.offset, c.length), c.code_point});
+            }
+        }
+        return text::utf8_to_gbk(bytes);
+    }
+    // The end-of-file mark ends a GBK text as the window reads it; a text after it
+    // would be lost.
+    const Text read = text::text_from_file_bytes(bytes);
+    if (bytes.find_first_not_of('\x1A', read.size()) != std::string::npos) {
+        throw UsageError{what + " holds an end-of-file mark (0x1A, byte " +
+                         std::to_string(read.size()) + ") with text after it"};
+    }
+    return read;
+}
+
+Text input_text(const TextOrFile& given, const Inputs& in) {
+    if (given.text) {
+        return decode_text(*given.text, text::kUtf8, given.option, in, false);
+    }
+    const std::string& path = *given.file;
+    return decode_text(read_input(path, in.io.in), in.codepage,
+                       path == "-" ? "standard input" : path, in, true);
 }
 
 std::string without_last_line_break(std::string bytes) {
@@ -222,13 +343,14 @@ std::string without_last_line_break(std::string bytes) {
     return bytes;
 }
 
-Text expression_input(const TextOrFile& given, int codepage, std::istream& standard_input) {
+Text expression_input(const TextOrFile& given, const Inputs& in,
+                      std::vector<NotInGbkChar>* not_in_gbk) {
     if (given.text) {
-        return input_text(given, codepage, standard_input);
+        return decode_text(*given.text, text::kUtf8, given.option, in, false, not_in_gbk);
     }
-    const std::string bytes = without_last_line_break(read_input(*given.file, standard_input));
-    return codepage == text::kGbk ? text::text_from_file_bytes(bytes)
-                                  : Text(text::before_nul(text::utf8_to_gbk(bytes)));
+    const std::string& path = *given.file;
+    return decode_text(without_last_line_break(read_input(path, in.io.in)), in.codepage,
+                       path == "-" ? "standard input" : path, in, true, not_in_gbk);
 }
 
 void check_one_standard_input(

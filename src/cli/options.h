@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "text/codepage.h"
@@ -31,6 +32,7 @@ std::optional<int> encoding_named(std::string_view name);
 struct TextOrFile {
     std::optional<std::string> text;
     std::optional<std::string> file;
+    std::string option;  // "--pattern": what an error about the inline text names
 };
 
 class Command {
@@ -78,19 +80,44 @@ struct RunOptions {
 void declare_run_options(Command& command, RunOptions& options,
                          const std::string& encoding_description);
 
-// A text as the window reads it: up to the first NUL (or, in a GBK file, the end-of-file
-// mark). Inline text is UTF-8; a file is read in `codepage`.
-Text input_text(const TextOrFile& given, int codepage, std::istream& standard_input);
+// Where the texts of a command come from and where it says what became of them.
+struct Inputs {
+    std::string_view command;  // as in "xilitong-cli COMMAND"
+    int codepage;              // of the files; arguments are UTF-8
+    Streams& io;
+};
+
+// A character of a UTF-8 input that GBK lacks: its place in the text, and itself.
+struct NotInGbkChar {
+    std::size_t character;
+    std::string utf8;
+    char32_t code_point;
+};
+
+// `bytes` (of a file when `is_file`, else an argument) as a Text. Refused (UsageError
+// naming `what`) when they are not well formed in `codepage` or hold a NUL byte, which a
+// Text cannot hold: nothing is dropped unsaid. A UTF-8 byte-order mark is dropped, and in
+// GBK an end-of-file mark (0x1A) with nothing but more of them after it, as the window
+// reads a file. The characters that GBK lacks become "?", named on standard error
+// ("xilitong-cli COMMAND: WHAT: '¥' (U+00A5, character 0) is not in GBK and becomes ?")
+// and added to `not_in_gbk` when it is given.
+Text decode_text(std::string bytes, int codepage, const std::string& what, const Inputs& in,
+                 bool is_file, std::vector<NotInGbkChar>* not_in_gbk = nullptr);
+
+// A text given inline (UTF-8) or read from a file in the inputs' code page, decoded as
+// decode_text does.
+Text input_text(const TextOrFile& given, const Inputs& in);
 
 // An expression given as a file ends at the file's last line break, which is not part of
 // it: `generate` prints one after the expression, and an editor adds one on saving.
 std::string without_last_line_break(std::string bytes);
 
 // The expression as input_text reads a text, less a file's last line break.
-Text expression_input(const TextOrFile& given, int codepage, std::istream& standard_input);
+Text expression_input(const TextOrFile& given, const Inputs& in,
+                      std::vector<NotInGbkChar>* not_in_gbk = nullptr);
 
 // All bytes of `path`, or of standard input for "-". Throws UsageError when it cannot be
-// read (a folder included).
+// read (a folder, or standard input closed, included).
 std::string read_input(const std::string& path, std::istream& standard_input);
 
 // Throws UsageError when more than one of the files is "-": standard input is read once.

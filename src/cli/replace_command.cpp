@@ -22,9 +22,11 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "In the replacement $1 to $99 stand for a sub-match, $& for the match, $` and $' for\n"
     "the text before and after it, $$ for a dollar sign; any other dollar is itself.\n"
-    "Files and output are UTF-8 unless --encoding gbk; TEXT is UTF-8.\n"
-    "Exit status: 0 replaced, 1 the expression is not valid or its run failed, 2 a usage\n"
-    "or file error.\n";
+    "Files and output are UTF-8 unless --encoding gbk; TEXT is UTF-8. A text that is not\n"
+    "valid in its encoding or holds a NUL byte is refused; a character that GBK lacks\n"
+    "becomes \"?\" and is named on standard error.\n"
+    "Exit status: 0 replaced, 1 the expression is not valid or its run failed or the output\n"
+    "could not be written, 2 a usage, file or input error.\n";
 
 struct ReplaceRequest : RunOptions {
     TextOrFile pattern;
@@ -69,10 +71,10 @@ int run_replace(const Args& args, Streams& io) {
         check_one_standard_input({{"--pattern-file", &request.pattern.file},
                                   {"--replacement-file", &request.replacement.file},
                                   {"--source-file", &request.source_file}});
-        const Text pattern = expression_input(request.pattern, request.codepage, io.in);
-        const Text replacement = input_text(request.replacement, request.codepage, io.in);
-        const Text source =
-            input_text({std::nullopt, request.source_file}, request.codepage, io.in);
+        const Inputs in{"replace", request.codepage, io};
+        const Text pattern = expression_input(request.pattern, in);
+        const Text replacement = input_text(request.replacement, in);
+        const Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
 
         const regex::RunBudget budget = regex::RunBudget::seconds(request.timeout_seconds);
         regex::RunError why = regex::RunError::none;

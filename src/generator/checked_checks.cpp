@@ -110,6 +110,9 @@ Verdict CandidateChecker::check(const Text& expression) const {
     match::RegexObject regex;
     verdict.a.ran = true;
     verdict.a.passed = check_sample(regex, expression);
+    if (!verdict.a.passed) {
+        verdict.sample_error = regex.error();
+    }
     if (!verdict.a.passed || (occurrences_.empty() && other_records_ == 0)) {
         return verdict;
     }

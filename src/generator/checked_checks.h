@@ -11,13 +11,11 @@
 #include "generator/checked_generate.h"
 #include "generator/record_skeleton.h"
 #include "generator/target_list.h"
+#include "regex/regex_budget.h"
 #include "text/text.h"
 
 namespace xlt::match {
 class RegexObject;
-}
-namespace xlt::regex {
-class RunBudget;
 }
 
 namespace xlt::generator {
@@ -26,6 +24,7 @@ struct Verdict {
     CheckOutcome a, b, c;
     std::size_t matched = 0;  // records with their one match
     std::size_t stray = 0;    // matches outside the records, or a second in one
+    regex::RunError sample_error = regex::RunError::none;  // why the run over the sample failed
     bool all() const { return a.passed && (!b.ran || b.passed) && (!c.ran || c.passed); }
     bool own_sample() const { return a.passed && (!b.ran || b.passed); }
 };

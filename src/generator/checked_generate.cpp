@@ -8,6 +8,7 @@
 #include "generator/checked_checks.h"
 #include "generator/generate.h"
 #include "generator/record_skeleton.h"
+#include "match/expression_check.h"
 #include "regex/regex_budget.h"
 #include "text/codepage.h"
 
@@ -98,6 +99,7 @@ CheckedGeneration Generation::run() {
         }
     }
     if (sample_.empty()) {
+        result.failed = problem.has_value();
         result.status = problem ? *problem : text::utf8_to_gbk("生成成功");
         return result;
     }
@@ -154,7 +156,9 @@ CheckedGeneration Generation::run() {
         }
         result.steps.push_back(step);
     };
+    regex::RunError sample_error = regex::RunError::none;  // of the result's sample check
     auto finish = [&](const Text& expression, const Verdict& v, bool tightened) {
+        sample_error = v.sample_error;
         result.expression = expression;
         result.tightened = tightened;
         result.sample = v.a;
@@ -253,8 +257,29 @@ CheckedGeneration Generation::run() {
     // and the status must not call that a success.
     result.checks_timed_out = !(result.records.ran && result.records.passed) &&
                               budget_.stop_reason() == regex::RunError::timeout;
+    // The engine's reason, when the expression did not even compile for its sample check.
+    std::optional<match::SyntaxError> broken;
+    if (!result.sample.passed && sample_error == regex::RunError::syntax) {
+        broken = match::syntax_error(result.expression, options_.case_sensitive, options_.multiline,
+                                     false);
+    }
+    result.failed = problem || broken || !result.sample.passed;
     if (problem) {
         result.status = *problem;
+    } else if (broken) {
+        result.status = text::utf8_to_gbk("生成失败：表达式无法使用（") + broken->message +
+                        text::utf8_to_gbk("）");
+    } else if (!result.sample.passed) {
+        if (sample_error == regex::RunError::timeout ||
+            budget_.stop_reason() == regex::RunError::timeout) {
+            result.status = text::utf8_to_gbk("生成失败：检查超时，表达式未能在样本上验证");
+        } else if (sample_error == regex::RunError::limit) {
+            result.status = text::utf8_to_gbk("生成失败：表达式在样本上运行失败（") +
+                            text::utf8_to_gbk(regex::run_error_message(sample_error)) +
+                            text::utf8_to_gbk("）");
+        } else {
+            result.status = text::utf8_to_gbk("生成失败：表达式在样本上取不到待取文本");
+        }
     } else if (result.checks_timed_out) {
         result.status = text::utf8_to_gbk("已生成，但检查超时：表达式未在源文本上验证完");
     } else if (result.records.ran && result.records.passed) {

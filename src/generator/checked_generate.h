@@ -38,7 +38,11 @@ struct CheckOutcome {
 
 struct CheckedGeneration {
     Text expression;
-    Text status;                   // for the status bar's message part (GBK)
+    Text status;  // for the status bar's message part (GBK)
+    // The expression is of no use: a target is not in the sample or its kind does not fit
+    // it, the expression does not compile, or it does not find the sample's own targets.
+    // The status then says why, never "生成成功".
+    bool failed = false;
     CheckOutcome sample;           // (a) the sample's own targets
     CheckOutcome source_place;     // (b) where the source holds the sample
     CheckOutcome records;          // (c) every record of the source, nothing else

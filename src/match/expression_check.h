@@ -33,8 +33,14 @@ WrittenPattern written_pattern(const Text& pattern, bool quote_substitution);
 // Its units alone: the pattern RegexObject and the companion's replace give the component.
 std::u16string pattern_as_read(const Text& pattern, bool quote_substitution);
 
-// Nullopt when the expression translates; options as for RegexObject::create.
+// Nullopt when the expression compiles; options as for RegexObject::create. An expression
+// that translates but that the engine refuses (too long) is at fault at offset 0.
 std::optional<SyntaxError> syntax_error(const Text& pattern, bool case_sensitive, bool multiline,
                                         bool quote_substitution);
+
+// The expression's capturing groups, known without a match; nullopt when it does not
+// translate.
+std::optional<std::size_t> group_count(const Text& pattern, bool case_sensitive, bool multiline,
+                                       bool quote_substitution);
 
 }  // namespace xlt::match

@@ -361,6 +361,37 @@ std::string utf16_to_utf8(std::u16string_view units) {
     });
 }
 
+namespace {
+
+template <class In, CodePoint (*next)(const In*, std::size_t)>
+std::vector<NotInGbk> not_in_gbk(const In* in, std::size_t n) {
+    std::vector<NotInGbk> found;
+    std::size_t character = 0;
+    for (std::size_t i = 0; i < n; ++character) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const CodePoint c = next(in + i, n - i);
+        if (c.value >= 0x10000 || kUnitBytes[c.value] == 0) {
+            found.push_back(
+                {i, c.length, character, c.value == kMalformed ? kReplacement : c.value});
+        }
+        i += c.length;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<NotInGbk> chars_not_in_gbk(std::string_view utf8) {
+    return not_in_gbk<unsigned char, next_code_point>(bytes_of(utf8), utf8.size());
+}
+
+std::vector<NotInGbk> chars_not_in_gbk(std::u16string_view utf16) {
+    return not_in_gbk<char16_t, next_utf16>(utf16.data(), utf16.size());
+}
+
 bool is_well_formed_utf8(std::string_view bytes) {
     return well_formed<unsigned char, next_code_point>(bytes_of(bytes), bytes.size(), kMalformed);
 }

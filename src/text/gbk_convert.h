@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xlt::text {
 
@@ -41,6 +42,20 @@ std::string utf16_to_utf8(std::u16string_view units);
 // byte has a byte after it that can follow it.
 bool is_well_formed_utf8(std::string_view bytes);
 bool is_well_formed_gbk(std::string_view bytes);
+
+// A character of a UTF-8 or UTF-16 text that encoding to GBK writes as "?": one the code
+// page lacks (U+00A5, U+20A9, emoji, every character beyond the BMP), a malformed stretch
+// of UTF-8 or a lone surrogate.
+struct NotInGbk {
+    std::size_t offset;     // where it starts, in the input's units (UTF-8 bytes, UTF-16 units)
+    std::size_t length;     // in the same units
+    std::size_t character;  // characters before it: its place in the GBK text (and in that
+                            // text's UTF-16 form, since each GBK character is one unit)
+    char32_t code_point;    // U+FFFD for a malformed stretch or a lone surrogate
+};
+// Every such character, in order; none for a text that converts whole.
+std::vector<NotInGbk> chars_not_in_gbk(std::string_view utf8);
+std::vector<NotInGbk> chars_not_in_gbk(std::u16string_view utf16);
 
 // Every two-byte character of the code page, for decoding and for matching GBK text
 // without decoding it: the entry at gbk_pair_index(lead, trail), for a lead and a trail

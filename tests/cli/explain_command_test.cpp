@@ -23,14 +23,18 @@ TEST(ExplainCommandTest, PrintsTheTreeAndItsOptions) {
         std::string out;
     };
     const std::vector<Case> cases = {
-        {{"--pattern", R"(<b>(\d+)</b>$)"},
+        {{"--pattern", R"(<b>(\d+)</b>$)", "--case-sensitive"},
          0,
          "< ：字符 <\nb ：字符 b\n> ：字符 >\n(…) ：第 1 个子匹配\n  \\d+ ：一个或多个数字（0-9）\n"
          "< ：字符 <\n/ ：字符 /\nb ：字符 b\n> ：字符 >\n"
          "$ ：文本末尾（多行模式下也匹配每行末尾）\n"},
-        {{"--pattern", "b$", "--ignore-case", "--multiline"},
+        // Case is ignored unless --case-sensitive, as in match and generate; --ignore-case
+        // says the same.
+        {{"--pattern", "b$", "--multiline"},
          0,
          "b ：字符 b（不区分大小写）\n$ ：每行末尾（多行模式）\n"},
+        {{"--pattern", "b", "--ignore-case"}, 0, "b ：字符 b（不区分大小写）\n"},
+        {{"--pattern", "b", "--ignore-case", "--case-sensitive"}, 2, ""},
         {{"--pattern", ""}, 0, ""},
         {{"--pattern", "a{3,2}"}, 1, ""},
         {{}, 2, ""},

@@ -22,6 +22,7 @@ struct SuccessCase {
     Args args;
     std::string input;  // standard input, read through "--sample-file -"
     std::string output;
+    std::string err = "";
 };
 
 TEST(GenerateCommand, PrintsTheExpression) {
@@ -62,14 +63,18 @@ TEST(GenerateCommand, PrintsTheExpression) {
         {{"--sample-file", "-", "--encoding", "gbk", "--target", "int:5"},
          gbk_sample,
          text::utf8_to_gbk(R"([\u4e00-\u9fa5][\u4e00-\u9fa5]：(\d+)$)") + "\n"},
-        // A character that GBK lacks becomes "?".
-        {{"--sample-file", "-"}, "a😀", "[a-z]\\?\n"},
+        // A character that GBK lacks becomes "?", and standard error says so.
+        {{"--sample-file", "-"},
+         "a😀",
+         "[a-z]\\?\n",
+         "xilitong-cli generate: standard input: '😀' (U+1F600, character 1) is not in GBK and "
+         "becomes ?\n"},
     };
     for (const auto& c : cases) {
         const Outcome run = generate(c.args, c.input);
         EXPECT_EQ(run.status, 0) << c.input << "\n" << run.err;
         EXPECT_EQ(run.out, c.output) << c.input;
-        EXPECT_EQ(run.err, "") << c.input;
+        EXPECT_EQ(run.err, c.err) << c.input;
     }
 }
 
@@ -105,6 +110,53 @@ TEST(GenerateCommand, RejectsBadInputWithOneLineAndStatusTwo) {
         EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
+}
+
+struct FailedCase {
+    std::string name;
+    Args args;
+    std::string input;
+    std::string reason;  // the one line on standard error, after "xilitong-cli generate: "
+};
+
+// An expression that does not compile or misses the sample's own targets was once printed
+// with status 0 ("生成成功" in the window), the reason only under --json.
+TEST(GenerateCommand, AFailedGenerationIsStatusOneWithItsReason) {
+    Args many = {"--sample-file", "-"};
+    std::string words;
+    for (int i = 0; i < 10000; ++i) {
+        many.push_back("--target");
+        many.push_back("any:w" + std::to_string(i) + "x");
+        words += (i ? " w" : "w") + std::to_string(i) + "x";
+    }
+    const std::vector<FailedCase> cases = {
+        {"not in the sample",
+         {"--sample-file", "-", "--target", "int:999"},
+         "ab 128",
+         "待取文本「999」不在样本中"},
+        {"kind",
+         {"--sample-file", "-", "--target", "int:abc"},
+         "ID:abc",
+         "待取文本「abc」的文本属性与样本不符"},
+        {"does not compile", many, words, "生成失败：表达式无法使用（表达式太长）"},
+    };
+    for (const FailedCase& c : cases) {
+        const Outcome plain = generate(c.args, c.input);
+        EXPECT_EQ(plain.status, 1) << c.name;
+        EXPECT_EQ(plain.out, "") << c.name;
+        EXPECT_EQ(plain.err, "xilitong-cli generate: " + c.reason + "\n") << c.name;
+
+        Args with_json = c.args;
+        with_json.push_back("--json");
+        const Outcome json = generate(with_json, c.input);
+        EXPECT_EQ(json.status, 1) << c.name;
+        EXPECT_EQ(json.out.rfind("{\n  \"ok\": false,\n  \"expression\": ", 0), 0u) << c.name;
+        EXPECT_NE(json.out.find("\"outcome\": \"" + c.reason + "\""), std::string::npos) << c.name;
+        EXPECT_EQ(json.err, plain.err) << c.name;
+    }
+    const Outcome ok = generate({"--sample-file", "-", "--target", "int:128", "--json"}, "ab 128");
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out.rfind("{\n  \"ok\": true,", 0), 0u) << ok.out;
 }
 
 // A page of 30 links around the sample's own, with two other links of the page.

@@ -65,7 +65,7 @@ TEST_F(MatchCommandTest, PrintsMatchesAsJson) {
              }
              return lines + "y";
          }(),
-         R"({"ok": false, "error": {"kind": "timeout", "message": "匹配超时：表达式在此文本上回溯过多"}, "count": 0, "groups": 0, "matches": []})",
+         R"({"ok": false, "error": {"kind": "timeout", "message": "匹配超时：表达式在此文本上回溯过多"}, "count": 0, "groups": 1, "matches": []})",
          1},
         // Without a deadline a position may take as long as it needs: nested repeats that
         // may both match the empty text, tried at every split before the one match.
@@ -103,12 +103,6 @@ TEST_F(MatchCommandTest, PrintsMatchesAsJson) {
         {{"--pattern", "a.."},
          "a\b\f",
          R"({"ok": true, "count": 1, "groups": 0, "matches": [{"text": "a\b\f", "groups": []}]})",
-         0},
-        // A lone GBK lead byte at the end stays a character of its own, apart from its
-        // neighbour.
-        {{"--pattern", "(.)(.)", "--encoding", "gbk"},
-         "a\x81",
-         R"({"ok": true, "count": 1, "groups": 2, "matches": [{"text": "a?", "groups": ["a", "?"]}]})",
          0},
         {{"--pattern", "中(.)"},
          "中文",

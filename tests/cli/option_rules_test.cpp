@@ -71,7 +71,7 @@ TEST(OptionRules, EveryCommandTakesValuesBothWaysAndStandardInput) {
          {"--pattern", "a", "--replacement", "b", "--source-file", "-"},
          "aa",
          "bb"},
-        {"explain =", run_explain, {"--pattern=a"}, "", "a ：字符 a\n"},
+        {"explain =", run_explain, {"--pattern=a"}, "", "a ：字符 a（不区分大小写）\n"},
         {"generate =", run_generate, {"--sample-file=-", "--target=any:a:b"}, "xa:by", "x(.*?)y\n"},
     };
     for (const Case& c : cases) {

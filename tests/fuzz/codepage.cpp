@@ -5,15 +5,17 @@
 // where the code page lacks it (ICU, one character at a time, is the reference); the
 // general conversions agree with the shortcut; a text is well-formed GBK exactly when
 // every lead byte starts a character as text.h cuts them (0x80 and 0xFF are characters
-// of their own).
+// of their own); the characters found missing from GBK are the "?" that encoding writes.
 //
 // Input: any bytes, read as GBK, as UTF-8 and as UTF-16 little-endian units.
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "support/conversion_reference.h"
@@ -103,5 +105,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(page == expected, "UTF-8 '" + shown(text) + "' gives '" + shown(page) +
                                      "', expected '" + shown(expected) + "'");
+
+    // The characters found missing from GBK are the "?" that encoding writes: one at each
+    // place found, and every "?" that was not one already.
+    const auto check_missing = [&](const std::vector<text::NotInGbk>& missing,
+                                   const std::string& gbk, std::size_t marks_given,
+                                   const char* what) {
+        const std::u16string back = text::gbk_to_utf16(gbk);
+        const auto marks = static_cast<std::size_t>(std::count(back.begin(), back.end(), u'?'));
+        FUZZ_CHECK(marks == missing.size() + marks_given,
+                   std::string(what) + " '" + shown(bytes) + "': " + std::to_string(marks) +
+                       " \"?\", " + std::to_string(missing.size()) + " found missing");
+        for (const text::NotInGbk& c : missing) {
+            FUZZ_CHECK(c.character < back.size() && back[c.character] == u'?',
+                       std::string(what) + " '" + shown(bytes) + "': no \"?\" at character " +
+                           std::to_string(c.character));
+        }
+    };
+    check_missing(text::chars_not_in_gbk(text), page,
+                  static_cast<std::size_t>(std::count(text.begin(), text.end(), '?')), "UTF-8");
+    check_missing(text::chars_not_in_gbk(std::u16string_view(units)), encoded,
+                  static_cast<std::size_t>(std::count(units.begin(), units.end(), u'?')), "UTF-16");
     return 0;
 }

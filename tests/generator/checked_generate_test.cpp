@@ -329,8 +329,8 @@ TEST(CheckedGeneration, CancelledBudgetEndsTheChecksSoon) {
 }
 
 // Checks that the deadline cut short must not be reported as a success: the expression
-// is still written, the status says it was not verified. With time enough, the same
-// input passes its checks as usual.
+// is still written, the status says it was not verified; cut short on the sample itself,
+// the generation failed. With time enough, the same input passes its checks as usual.
 TEST(CheckedGeneration, ChecksCutShortByTheDeadlineAreNotASuccess) {
     const std::string& sample = kSlowSample;
     const std::string page = slow_page();
@@ -339,12 +339,41 @@ TEST(CheckedGeneration, ChecksCutShortByTheDeadlineAreNotASuccess) {
     hurried.time_limit_seconds = 1e-6;
     const CheckedGeneration cut = generate_checked(sample, rows, true, page, hurried);
     EXPECT_TRUE(cut.checks_timed_out);
-    EXPECT_EQ(cut.status, G("已生成，但检查超时：表达式未在源文本上验证完"));
+    EXPECT_TRUE(cut.failed);
+    EXPECT_EQ(cut.status, G("生成失败：检查超时，表达式未能在样本上验证"));
     EXPECT_EQ(cut.expression, generate_expression(sample, rows, true));
 
     const CheckedGeneration small = generate_checked(sample, rows, true, sample, {});
     EXPECT_FALSE(small.checks_timed_out);
+    EXPECT_FALSE(small.failed);
     EXPECT_EQ(small.status.rfind(G("生成成功"), 0), 0u) << small.status;
+}
+
+struct FailedCase {
+    std::string sample;
+    std::vector<TargetEntry> rows;
+    std::string status;
+};
+
+// The status the window shows never calls a useless expression a success.
+TEST(CheckedGeneration, AnExpressionThatCannotWorkIsAFailure) {
+    std::string words;
+    std::vector<TargetEntry> many;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string word = "w" + std::to_string(i) + "x";
+        words += (i ? " " : "") + word;
+        many.push_back({word, G("通常方式")});
+    }
+    const std::vector<FailedCase> cases = {
+        {"ab 128", {{"999", G("整数型")}}, "待取文本「999」不在样本中"},
+        {"ID:abc", {{"abc", G("整数型")}}, "待取文本「abc」的文本属性与样本不符"},
+        {words, many, "生成失败：表达式无法使用（表达式太长）"},
+    };
+    for (const FailedCase& c : cases) {
+        const CheckedGeneration result = generate_checked(c.sample, c.rows, true, "", {});
+        EXPECT_TRUE(result.failed) << c.status;
+        EXPECT_EQ(result.status, G(c.status));
+    }
 }
 
 }  // namespace

@@ -42,10 +42,29 @@ TEST(ExpressionCheckTest, SyntaxErrorsGiveTheirPlaceAndReason) {
         {"中文[甲-乙]", 3, "字符类 [甲-乙] 的范围颠倒"},
         // Line breaks count as written.
         {"a\r\n(b", 3, "缺少右括号 )"},
+        // Translated, but more than the engine compiles: its reason, for the whole
+        // expression (it was a bare "表达式有误" without a place).
+        {std::string(32767, 'a'), 0, "表达式太长"},
+        {[] {
+             std::string groups;
+             for (int i = 0; i < 10000; ++i) {
+                 groups += "(.*?) ";
+             }
+             return groups;
+         }(),
+         0, "表达式太长"},
+        {[] {
+             std::string groups;
+             for (int i = 0; i < 65536; ++i) {
+                 groups += "()";
+             }
+             return groups;
+         }(),
+         0, "子匹配太多（最多 65535 个）"},
     };
     for (const Case& c : cases) {
         const auto error = syntax_error(text::utf8_to_gbk(c.pattern), false, false, false);
-        ASSERT_TRUE(error.has_value()) << c.pattern;
+        ASSERT_TRUE(error.has_value()) << c.pattern.substr(0, 40);
         EXPECT_EQ(error->offset, c.offset) << c.pattern;
         EXPECT_EQ(text::gbk_to_utf8(error->message), c.message) << c.pattern;
         // The component agrees that the pattern is invalid.

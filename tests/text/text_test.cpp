@@ -134,5 +134,79 @@ TEST(TextTest, FileBytesEndAtTheFirstNulOrEofMarkThatStartsACharacter) {
     }
 }
 
+struct NotInGbkCase {
+    std::u16string text;
+    // For each character that becomes "?": UTF-16 offset, length, character index, code point.
+    std::vector<std::vector<std::size_t>> expected;
+    bool lone_surrogate = false;  // has no UTF-8 form to check too
+};
+
+// The characters GBK lacks, found in UTF-16 and in UTF-8 at the places the conversion
+// writes "?" for them. "中" and "€" (0x80) are in GBK; "¥", "₩", "😀" and "𠮷" are not.
+TEST(TextTest, CharactersNotInGbkAreTheOnesThatBecomeQuestionMarks) {
+    const std::vector<NotInGbkCase> cases = {
+        {u"", {}},
+        {u"中文 abc?€", {}},
+        {u"¥([\\d.,]+)", {{0, 1, 0, 0xA5}}},
+        {u"a₩中😀b𠮷", {{1, 1, 1, 0x20A9}, {3, 2, 3, 0x1F600}, {6, 2, 5, 0x20BB7}}},
+        {u"a\xD800"
+         u"b",
+         {{1, 1, 1, 0xFFFD}},
+         true},
+        {u"\xDC00\xD800", {{0, 1, 0, 0xFFFD}, {1, 1, 1, 0xFFFD}}, true},
+    };
+    for (const NotInGbkCase& c : cases) {
+        const std::string utf8 = text::utf16_to_utf8(c.text);
+        const std::u16string back = text::gbk_to_utf16(text::utf16_to_gbk(c.text));
+        const std::vector<text::NotInGbk> in_units = text::chars_not_in_gbk(c.text);
+        const std::vector<text::NotInGbk> in_bytes = text::chars_not_in_gbk(utf8);
+        ASSERT_EQ(in_units.size(), c.expected.size()) << text::utf16_to_utf8(c.text);
+        ASSERT_EQ(in_bytes.size(), c.lone_surrogate ? 0 : c.expected.size()) << utf8;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const std::vector<std::size_t>& e = c.expected[i];
+            EXPECT_EQ(in_units[i].offset, e[0]) << utf8 << " #" << i;
+            EXPECT_EQ(in_units[i].length, e[1]) << utf8 << " #" << i;
+            EXPECT_EQ(in_units[i].character, e[2]) << utf8 << " #" << i;
+            EXPECT_EQ(in_units[i].code_point, e[3]) << utf8 << " #" << i;
+            if (!c.lone_surrogate) {  // the same character at its place in UTF-8
+                EXPECT_EQ(in_bytes[i].character, e[2]) << utf8 << " #" << i;
+                EXPECT_EQ(in_bytes[i].code_point, e[3]) << utf8 << " #" << i;
+                EXPECT_EQ(in_bytes[i].offset, text::utf16_to_utf8(c.text.substr(0, e[0])).size());
+                EXPECT_EQ(in_bytes[i].length,
+                          text::utf16_to_utf8(c.text.substr(e[0], e[1])).size());
+            }
+            ASSERT_LT(e[2], back.size());
+            EXPECT_EQ(back[e[2]], u'?') << utf8 << " #" << i;
+        }
+    }
+}
+
+struct MalformedCase {
+    std::string utf8;
+    std::vector<std::size_t> offsets;  // of each stretch, in bytes; each is one character
+};
+
+// A malformed stretch of UTF-8 is one "?" of the GBK text, like a missing character.
+TEST(TextTest, MalformedUtf8IsNotInGbk) {
+    const std::vector<MalformedCase> cases = {
+        {"j\xFF", {1}},
+        {"\xE4\xB8"
+         "A\xE4\xB8\xAD",
+         {0}},                        // a cut "中", then a whole one
+        {"\xED\xA0\x80", {0, 1, 2}},  // an encoded surrogate
+    };
+    for (const MalformedCase& c : cases) {
+        const std::vector<text::NotInGbk> found = text::chars_not_in_gbk(c.utf8);
+        const std::u16string back = text::gbk_to_utf16(text::utf8_to_gbk(c.utf8));
+        ASSERT_EQ(found.size(), c.offsets.size()) << c.utf8;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].offset, c.offsets[i]) << c.utf8;
+            EXPECT_EQ(found[i].code_point, 0xFFFDu) << c.utf8;
+            ASSERT_LT(found[i].character, back.size());
+            EXPECT_EQ(back[found[i].character], u'?') << c.utf8;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace xlt
