@@ -272,7 +272,7 @@ void MainWindow::wire_events() {
     expression_lacking_ = std::make_unique<ui::GbkMarks>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
     source_lacking_ = std::make_unique<ui::GbkMarks>(编辑框_源文本);
-    source_loader_.on_loaded = [this](const std::vector<text::LackingChar>& lacking) {
+    source_loader_.on_loaded = [this](const std::vector<text::NotInGbk>& lacking) {
         source_lacking_->set_replaced(lacking);
     };
     编辑框_源文本.on_change = [this] {

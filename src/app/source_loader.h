@@ -14,7 +14,7 @@
 #include "app/edit_counts.h"
 #include "sys/http.h"
 #include "sys/job_state.h"
-#include "text/gbk_lacking.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 #include "ui/background_job.h"
 #include "ui/controls.h"
@@ -49,7 +49,7 @@ public:
     void set_download_options(const sys::http::GetOptions& options) { download_options_ = options; }
     // Runs when a load has filled the box, with the characters of the file or page that
     // GBK lacks and the box now holds as "?".
-    std::function<void(const std::vector<text::LackingChar>&)> on_loaded;
+    std::function<void(const std::vector<text::NotInGbk>&)> on_loaded;
 
 private:
     bool restoring() const { return restoring_since_ == edits_.source; }

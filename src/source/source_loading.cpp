@@ -18,7 +18,7 @@
 
 #include "sys/files.h"
 #include "text/codepage.h"
-#include "text/gbk_lacking.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::source {
 namespace {
@@ -392,7 +392,7 @@ void decode_utf16(LoadedText& loaded, std::string_view bytes, bool little_endian
     const auto typed = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'?'));
     loaded.not_in_gbk = question_marks(loaded.text) - typed;
     if (loaded.not_in_gbk > 0) {
-        loaded.not_in_gbk_places = text::lacking_in_gbk(units);
+        loaded.not_in_gbk_places = text::chars_not_in_gbk(std::u16string_view(units));
     }
 }
 
@@ -455,7 +455,7 @@ LoadedText decode_file(std::string_view bytes) {
         loaded.text = text::utf8_to_gbk(utf8);
         loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
         if (loaded.not_in_gbk > 0) {
-            loaded.not_in_gbk_places = text::lacking_in_gbk_utf8(utf8);
+            loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
         }
         mark_end(loaded, bytes, end);
         return loaded;
@@ -575,7 +575,7 @@ LoadedText decode_page(const ByteString& body, PageEncoding encoding) {
         loaded.text = text::utf8_to_gbk(utf8);  // no copy of a large page
         loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
         if (loaded.not_in_gbk > 0) {
-            loaded.not_in_gbk_places = text::lacking_in_gbk_utf8(utf8);
+            loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
         }
     }
     mark_end(loaded, body, nul);

@@ -48,14 +48,14 @@ public:
         follow_document();
     }
 
-    void set_replaced(const std::vector<text::LackingChar>& replaced) {
+    void set_replaced(const std::vector<text::NotInGbk>& replaced) {
         follow_document();
         replaced_.clear();
         replaced_.reserve(replaced.size());
         TextPlaces places(edit_->document());
-        for (const text::LackingChar& c : replaced) {
-            replaced_.push_back(
-                {static_cast<std::size_t>(places.document_position(c.index)), c.code_point, true});
+        for (const text::NotInGbk& c : replaced) {
+            replaced_.push_back({static_cast<std::size_t>(places.document_position(c.character)),
+                                 c.code_point, true});
         }
         refresh();
     }
@@ -69,13 +69,17 @@ public:
         if (first.isLowSurrogate() && at > 0 && document->characterAt(at - 1).isHighSurrogate()) {
             return note_at(position - 1);
         }
-        char32_t code_point = first.unicode();
+        std::u16string units(1, first.unicode());
         if (first.isHighSurrogate() && document->characterAt(at + 1).isLowSurrogate()) {
-            code_point = QChar::surrogateToUcs4(first, document->characterAt(at + 1));
+            units += document->characterAt(at + 1).unicode();
         }
+        // The document's own line breaks are no characters of the text.
+        const std::vector<text::NotInGbk> lacking = first == QChar::ParagraphSeparator
+                                                        ? std::vector<text::NotInGbk>()
+                                                        : text::chars_not_in_gbk(units);
         QString note;
-        if (code_point >= 0x80 && code_point != QChar::ParagraphSeparator &&
-            !text::in_gbk(code_point)) {
+        if (!lacking.empty()) {
+            const char32_t code_point = lacking.front().code_point;
             note = QStringLiteral("「%1」不在 GBK 字符集中，程序中会变成 ?")
                        .arg(character(code_point));
         } else if (const Mark* mark = replaced_at(position)) {
@@ -181,22 +185,11 @@ private:
         std::vector<Mark> marks;
         for (QTextBlock block = from; block.isValid(); block = block.next()) {
             const QString line = block.text();
-            for (qsizetype i = 0; i < line.size(); ++i) {
-                const QChar c = line[i];
-                if (c.unicode() < 0x80) {
-                    continue;
-                }
-                char32_t code_point = c.unicode();
-                qsizetype length = 1;
-                if (c.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
-                    code_point = QChar::surrogateToUcs4(c, line[i + 1]);
-                    length = 2;
-                }
-                if (!text::in_gbk(code_point)) {
-                    marks.push_back(
-                        {static_cast<std::size_t>(block.position() + i), code_point, false});
-                }
-                i += length - 1;
+            const std::u16string_view units(reinterpret_cast<const char16_t*>(line.utf16()),
+                                            static_cast<std::size_t>(line.size()));
+            for (const text::NotInGbk& c : text::chars_not_in_gbk(units)) {
+                marks.push_back(
+                    {static_cast<std::size_t>(block.position()) + c.offset, c.code_point, false});
             }
             if (block == to) {
                 break;
@@ -252,7 +245,7 @@ GbkMarks::GbkMarks(EditBox& box, std::function<Text(std::size_t offset)> more)
 
 GbkMarks::~GbkMarks() = default;
 
-void GbkMarks::set_replaced(const std::vector<text::LackingChar>& replaced) {
+void GbkMarks::set_replaced(const std::vector<text::NotInGbk>& replaced) {
     painter_->set_replaced(replaced);
 }
 

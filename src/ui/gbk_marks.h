@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "text/gbk_lacking.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::ui {
@@ -30,7 +30,7 @@ public:
     // The "?"s the box's new text holds in place of these characters (their indexes
     // counted in characters of the text). They stay marked while the text around them
     // is edited, until they are edited themselves or the text is replaced.
-    void set_replaced(const std::vector<text::LackingChar>& replaced);
+    void set_replaced(const std::vector<text::NotInGbk>& replaced);
 
     struct Mark {
         std::size_t position = 0;  // in the box's document
