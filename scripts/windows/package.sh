@@ -66,7 +66,8 @@ cp "$root/src/app/resources/tutorial.html" "$stage/tutorial.html"
 
 使用：
   解压到任意文件夹，双击 xilitong.exe 即可运行，无需安装。
-  样本、源文本、表达式和待取列表保存在程序旁的 Yool.ini、Dool.ini、Bool.ini、rool.ini 中；
+  样本、源文本、表达式和待取列表保存在程序旁的 Yool.ini、Dool.ini、Bool.ini、rool.ini 中，
+  各选项和列宽保存在 options.ini 中；
   程序所在文件夹不可写时（例如放在 Program Files 下），保存在 %APPDATA%\\xilitong。
   教程见 tutorial.html。
 

@@ -49,6 +49,7 @@ void MainWindow::run_match() {
     // Saved first (written off this thread): the texts are safe whatever happens to the
     // program during the run, and the run shares them with the writer.
     save_state_if_changed();
+    save_options_if_changed();
     match_runner_.start(
         saved_.expression, saved_.source,
         {{}, {}, 选择框_区分大小写.ticked(), 选择框_多行模式.ticked(), 选择框_全局.ticked()});

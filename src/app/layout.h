@@ -21,10 +21,17 @@ inline constexpr ui::Rect kMultilineBox{478, 12, 88, 24};
 inline constexpr int kMinimumWidthWithTree =
     kTreeOffset + kMultilineBox.left + kMultilineBox.width + 24;
 
-// The smallest outer width for the tree's visibility.
-constexpr int minimum_width(bool tree_shown) {
-    return tree_shown ? kMinimumWidthWithTree : kMinimumWidth;
-}
+// What the option check boxes need to show their captions whole.
+struct OptionWidths {
+    int global = kGlobalBox.width;
+    int case_sensitive = kCaseBox.width;
+    int multiline = kMultilineBox.width;
+};
+
+// The smallest outer width for the tree's visibility. Without the tree, a page too narrow
+// for the designed row packs the option boxes (see plan_layout); the window is never so
+// narrow that even the packed row is cut.
+int minimum_width(bool tree_shown, const OptionWidths& needed = {});
 
 // Places of the controls that follow the window's size, in the order they are moved.
 // Places on a tab page are relative to that tab control.
@@ -57,6 +64,10 @@ struct LayoutPlan {
 // high. Sizes of the tab controls feed the rows inside them as a control reports its size
 // back: a control is never less than 0 wide or high, so a window far below the minimum
 // (while minimised, say) gives empty controls rather than negative ones.
-LayoutPlan plan_layout(int outer_width, int outer_height, int status_height, bool tree_shown);
+// The option boxes keep their designed places while those fit on the page; otherwise
+// they stand as wide as `needed` says, side by side at the page's right edge, clear of
+// the buttons.
+LayoutPlan plan_layout(int outer_width, int outer_height, int status_height, bool tree_shown,
+                       const OptionWidths& needed = {});
 
 }  // namespace xlt::app

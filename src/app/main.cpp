@@ -17,8 +17,9 @@ const char* const kHelp =
     "test it against a source text and copy the Easy Language code that applies it.\n"
     "\n"
     "The texts and the target list are kept between runs in Yool.ini, Dool.ini,\n"
-    "Bool.ini and rool.ini beside the program, or in ~/.config/xilitong when the\n"
-    "program is installed or its folder is not writable.\n";
+    "Bool.ini and rool.ini beside the program, the options in options.ini, or all\n"
+    "of them in ~/.config/xilitong when the program is installed or its folder is\n"
+    "not writable.\n";
 
 }  // namespace
 

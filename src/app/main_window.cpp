@@ -61,7 +61,7 @@ MainWindow::MainWindow(fs::path run_directory)
     : 窗口("MainWindow", text::utf8_to_gbk("析理通 - [Bate测试体验版1.0]"), kDesignedWidth,
            kDesignedHeight, ui::Window::Frame::sizeable),
       工具条1(窗口, "工具条1", kToolBarHeight),
-      状态条1(窗口, "状态条1", kStatusBarHeight, {36, 400}),
+      状态条1(窗口, "状态条1", kStatusBarHeight, {36, 400, ui::StatusBar::kFitText}),
       高级选择夹_主(窗口, "高级选择夹_主", {0, 57, 696, 552},
                     gbk_list({"生成表达式", "表达式匹配"}), false),
 
@@ -195,6 +195,19 @@ MainWindow::MainWindow(fs::path run_directory)
     工具条1.add_button(text::utf8_to_gbk("设置"), ":/xilitong/settings.png", "", false);
 
     状态条1.set_part_text(kPromptPart, text::utf8_to_gbk("提示："));
+    // Why a run failed, said beside "匹配失败" until the next message.
+    状态条1.set_note_part(kReasonPart, kMessagePart);
+
+    // Boxes that hold one value: Tab goes on to the next control.
+    编辑框_表达式.set_tab_moves_focus();
+    编辑框_待取文本.set_tab_moves_focus();
+    按钮_匹配.set_shortcut("F5");
+    按钮_匹配.set_tool_tip(text::utf8_to_gbk("匹配 (F5)"));
+    // The two 生成 buttons lie on different pages: the key clicks the one shown.
+    按钮_生成表达式.set_shortcut("Ctrl+G");
+    按钮_生成表达式.set_tool_tip(text::utf8_to_gbk("生成表达式 (Ctrl+G)"));
+    按钮_生成.set_shortcut("Ctrl+G");
+    按钮_生成.set_tool_tip(text::utf8_to_gbk("生成代码 (Ctrl+G)"));
     状态条1.add_side_part();  // kSavePart
 
     const int syntax = 树型框1.add_item(-1, text::utf8_to_gbk("正则表达式语法说明"));
@@ -251,6 +264,7 @@ void MainWindow::wire_events() {
 
     按钮_生成表达式.on_click = [this] { generate_expression(); };
     按钮_添加.on_click = [this] { add_target(); };
+    编辑框_待取文本.on_enter = [this] { add_target(); };
     按钮_清空.on_click = [this] { clear_targets(); };
     超级列表框_待取文本.on_right_click = [this] { show_target_menu(); };
     待取右键.on_choose = [this](int) { delete_selected_target(); };
@@ -265,6 +279,13 @@ void MainWindow::wire_events() {
         std::make_unique<ui::ErrorMarker>(编辑框_表达式, [this] { check_expression(); });
     expression_tips_ = std::make_unique<ui::HoverTips>(
         编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
+    // Made after the tips: on a marked character its note comes first, then the tip.
+    expression_lacking_ = std::make_unique<ui::GbkMarks>(
+        编辑框_表达式, [this](std::size_t offset) { return expression_tip(offset); });
+    source_lacking_ = std::make_unique<ui::GbkMarks>(编辑框_源文本);
+    source_loader_.on_loaded = [this](const std::vector<text::NotInGbk>& lacking) {
+        source_lacking_->set_replaced(lacking);
+    };
     编辑框_源文本.on_change = [this] {
         ++edits_.source;
         match_runner_.clear_shading();
@@ -283,6 +304,13 @@ void MainWindow::wire_events() {
         std::make_unique<ui::PopupMenu>(窗口, "结果右键", gbk_list({"复制选中行", "复制全部结果"}));
     结果右键_->on_choose = [this](int item) { copy_result_rows(item == 0); };
     超级列表框_匹配结果.on_right_click = [this] { show_result_menu(); };
+    超级列表框_匹配结果.on_column_resized = [this](int column, int width) {
+        std::vector<int>& kept = match_runner_.kept_widths;
+        if (kept.size() <= static_cast<std::size_t>(column)) {
+            kept.resize(static_cast<std::size_t>(column) + 1, 0);
+        }
+        kept[static_cast<std::size_t>(column)] = width;
+    };
 
     按钮7.on_click = [this] { source_loader_.load_from_file(); };
     按钮8.on_click = [this] { source_loader_.load_from_url(); };
@@ -316,7 +344,7 @@ void MainWindow::enforce_minimum_size() {
     }
     // Setting a size raises the size-changed event again at once; the nested call applies
     // the same rules to the new size and lays out before this one goes on.
-    const int minimum = minimum_width(树型框1.visible());
+    const int minimum = minimum_width(树型框1.visible(), option_widths());
     if (窗口.outer_width() <= minimum) {
         窗口.set_outer_width(minimum);
     }
@@ -326,9 +354,14 @@ void MainWindow::enforce_minimum_size() {
     layout_controls();
 }
 
+OptionWidths MainWindow::option_widths() const {
+    return {选择框_全局.preferred_width(), 选择框_区分大小写.preferred_width(),
+            选择框_多行模式.preferred_width()};
+}
+
 void MainWindow::layout_controls() {
-    const LayoutPlan p =
-        plan_layout(窗口.outer_width(), 窗口.outer_height(), 状态条1.height(), 树型框1.visible());
+    const LayoutPlan p = plan_layout(窗口.outer_width(), 窗口.outer_height(), 状态条1.height(),
+                                     树型框1.visible(), option_widths());
     高级选择夹_主.move(p.main_tab);
     编辑框_待生成文本.move(p.sample_edit);
     高级选择夹_待取.move(p.target_tab);
@@ -355,6 +388,8 @@ void MainWindow::layout_controls() {
 }
 
 void MainWindow::restore_state() {
+    saved_options_ = read_options(run_directory_);
+    apply_options(saved_options_);
     // What a killed save left: offered back before the files are read.
     const Leftovers leftovers = find_leftovers(run_directory_);
     bool recover = false;
@@ -410,6 +445,39 @@ void MainWindow::restore_state() {
     }
 }
 
+WindowOptions MainWindow::current_options() const {
+    WindowOptions options;
+    options.submatch = 选择框_子匹配模式.ticked();
+    options.global = 选择框_全局.ticked();
+    options.case_sensitive = 选择框_区分大小写.ticked();
+    options.multiline = 选择框_多行模式.ticked();
+    options.omit_number = 选择框2.ticked();
+    options.only_sub_matches = 选择框3.ticked();
+    options.code_library = 组合框1.selected_index();
+    options.code_style = 组合框2.selected_index();
+    options.result_widths = match_runner_.kept_widths;
+    return options;
+}
+
+void MainWindow::apply_options(const WindowOptions& options) {
+    选择框_子匹配模式.set_ticked(options.submatch);
+    选择框_全局.set_ticked(options.global);
+    选择框_区分大小写.set_ticked(options.case_sensitive);
+    选择框_多行模式.set_ticked(options.multiline);
+    选择框2.set_ticked(options.omit_number);
+    选择框3.set_ticked(options.only_sub_matches);
+    组合框1.set_selected_index(options.code_library);
+    组合框2.set_selected_index(options.code_style);
+    match_runner_.kept_widths = options.result_widths;
+}
+
+void MainWindow::save_options_if_changed() {
+    const WindowOptions options = current_options();
+    if (options != saved_options_ && write_options(run_directory_, options)) {
+        saved_options_ = options;
+    }
+}
+
 SharedState MainWindow::current_state(bool with_source) const {
     SharedState state;
     if (with_source) {
@@ -429,7 +497,9 @@ SaveReport MainWindow::save_state() {
     // The program may be ending: this one waits, and so comes after any earlier save.
     save_timer_.stop();
     saved_ = current_state();
-    return state_writer_.save_and_wait(saved_);
+    const SaveReport report = state_writer_.save_and_wait(saved_);
+    save_options_if_changed();
+    return report;
 }
 
 void MainWindow::schedule_save() {
@@ -519,8 +589,9 @@ void MainWindow::show_match_page() {
 void MainWindow::toggle_rules() {
     树型框1.set_visible(按钮_规则.ticked());
     // The shifted row needs a wider window; growing it lays it out as well.
-    if (窗口.outer_width() < minimum_width(树型框1.visible())) {
-        窗口.set_outer_width(minimum_width(树型框1.visible()));
+    const int minimum = minimum_width(树型框1.visible(), option_widths());
+    if (窗口.outer_width() < minimum) {
+        窗口.set_outer_width(minimum);
     }
     layout_controls();
 }

@@ -13,7 +13,9 @@
 
 #include "app/edit_counts.h"
 #include "app/generation_runner.h"
+#include "app/layout.h"
 #include "app/match_runner.h"
+#include "app/options_file.h"
 #include "app/source_loader.h"
 #include "app/state_files.h"
 #include "app/state_writer.h"
@@ -23,6 +25,7 @@
 #include "ui/background.h"
 #include "ui/controls.h"
 #include "ui/error_marker.h"
+#include "ui/gbk_marks.h"
 #include "ui/list_actions.h"
 #include "ui/match_shading.h"
 
@@ -66,6 +69,11 @@ public:
     bool close_query();
     // Blocks until every save handed to the writer is on disk: for tests and benchmarks.
     void wait_for_saving() const { state_writer_.wait_idle(); }
+    // The ticks, the code type and the result columns' widths as options.ini keeps them.
+    WindowOptions current_options() const;
+    void apply_options(const WindowOptions& options);
+    // Writes options.ini when the options changed since it was last read or written.
+    void save_options_if_changed();
 
     // --- Tool bar and side commands ----------------------------------------------------
     void handle_tool_bar_click(int index);
@@ -116,6 +124,9 @@ public:
     // The last run's matches shaded in 编辑框_源文本, until the source or the expression
     // is edited or a new run starts.
     const ui::MatchShading& source_shading() const { return match_runner_.shading(); }
+    // The marks of characters GBK lacks in 编辑框_表达式 and 编辑框_源文本.
+    const ui::GbkMarks& expression_lacking() const { return *expression_lacking_; }
+    const ui::GbkMarks& source_lacking() const { return *source_lacking_; }
     // "复制选中行" / "复制全部结果": the rows as tab-separated lines, after the two ticks
     // above the list.
     void copy_result_rows(bool selected_only);
@@ -206,6 +217,8 @@ private:
     // Runs on the GUI thread after every save: a failure shows in the status bar until a
     // save writes everything.
     void show_save_report(const SaveReport& report);
+    // What 全局, 区分大小写 and 多行模式 need to show their captions whole.
+    OptionWidths option_widths() const;
 
     std::filesystem::path run_directory_;
     // Edits of 编辑框_源文本 and 编辑框_表达式 so far: a run whose texts were edited
@@ -213,6 +226,9 @@ private:
     EditCounts edits_;
     std::unique_ptr<ui::ErrorMarker> expression_marker_;  // on 编辑框_表达式
     std::unique_ptr<ui::HoverTips> expression_tips_;
+    // Characters GBK lacks, which the program reads as "?".
+    std::unique_ptr<ui::GbkMarks> expression_lacking_;
+    std::unique_ptr<ui::GbkMarks> source_lacking_;
     std::unique_ptr<ui::ListActions> result_actions_;
     std::unique_ptr<ui::PopupMenu> 结果右键_;
     SharedState saved_;  // as the state files hold it, or will once the writer is done
@@ -220,6 +236,7 @@ private:
     int save_delay_ms_ = 1000;
     // Before the writer, so that it outlives the writer's last report.
     ui::Poster report_poster_;
+    WindowOptions saved_options_;  // as options.ini holds them
     StateWriter state_writer_;
     // Declared last, so they go first: a load or run still going is stopped while the
     // controls its end would write still exist.

@@ -25,6 +25,23 @@ std::vector<ui::Column> to_columns(const std::vector<match::ResultColumn>& colum
     return out;
 }
 
+// Why a run failed, for the part of the status bar beside "匹配失败".
+Text failure_reason(const match::MatchRunOutcome& outcome) {
+    switch (outcome.error) {
+        case regex::RunError::none:
+            return outcome.succeeded ? Text() : text::utf8_to_gbk("未找到匹配");
+        case regex::RunError::syntax:
+            return text::utf8_to_gbk("表达式有误");
+        case regex::RunError::timeout:
+            return text::utf8_to_gbk("匹配超时");
+        case regex::RunError::cancelled:
+            return text::utf8_to_gbk("已取消");
+        case regex::RunError::limit:
+            return text::utf8_to_gbk("超出内存限制");
+    }
+    return {};
+}
+
 }  // namespace
 
 struct MatchRunner::Run {
@@ -111,6 +128,7 @@ void MatchRunner::finish(const std::shared_ptr<Run>& shared) {
     const match::MatchRunOutcome& outcome = run.outcome;
     ui::ReportList& list = controls_.results;
     controls_.status.set_part_text(kMessagePart, outcome.status);
+    controls_.status.set_part_text(kReasonPart, failure_reason(outcome));
     if (on_ended) {
         on_ended();
     }
@@ -124,6 +142,7 @@ void MatchRunner::finish(const std::shared_ptr<Run>& shared) {
         controls_.status.set_part_tool_tip(kMessagePart, reason);
     }
     if (outcome.match_count == 0) {
+        list.fit_columns(kept_widths);
         return;
     }
     // One redraw for the whole fill: a run can list hundreds of thousands of rows.
@@ -133,6 +152,7 @@ void MatchRunner::finish(const std::shared_ptr<Run>& shared) {
     }
     list.show_rows(std::make_shared<MatchRows>(run.regex, outcome.match_count));
     list.end_update();
+    list.fit_columns(kept_widths);
     if (outcome.succeeded) {
         shading_for_ = &run;
         shade(shared);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/edit_counts.h"
 #include "match/match_run.h"
@@ -52,6 +53,9 @@ public:
 
     // Runs when a run has ended, after its status is shown and before its rows are.
     std::function<void()> on_ended;
+    // Widths the user gave the result columns (0: sized to the content), kept from run
+    // to run; the other columns take the width of their content.
+    std::vector<int> kept_widths;
 
 private:
     struct Run;

@@ -123,6 +123,9 @@ void SourceLoader::load_from_file() {
             } else {
                 box_.set_text(std::move(*loaded->prepared));
                 status_.set_part_text(kMessagePart, source::file_loaded_text(*text));
+                if (on_loaded) {
+                    on_loaded(text->not_in_gbk_places);
+                }
             }
         });
 }
@@ -205,6 +208,9 @@ void SourceLoader::finish_page_load(std::shared_ptr<const sys::http::GetResult> 
             box_.set_text(std::move(*prepared->document));
             status_.set_part_text(kMessagePart,
                                   source::page_loaded_text(prepared->text, page->status));
+            if (on_loaded) {
+                on_loaded(prepared->text.not_in_gbk_places);
+            }
         });
 }
 

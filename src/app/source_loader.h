@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/edit_counts.h"
 #include "sys/http.h"
 #include "sys/job_state.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 #include "ui/background_job.h"
 #include "ui/controls.h"
@@ -45,6 +47,9 @@ public:
     std::shared_ptr<const Text> shared_text() const;
     // How pages are downloaded (time limits); tests shorten them.
     void set_download_options(const sys::http::GetOptions& options) { download_options_ = options; }
+    // Runs when a load has filled the box, with the characters of the file or page that
+    // GBK lacks and the box now holds as "?".
+    std::function<void(const std::vector<text::NotInGbk>&)> on_loaded;
 
 private:
     bool restoring() const { return restoring_since_ == edits_.source; }

@@ -11,6 +11,8 @@ SponsorWindow::SponsorWindow()
     load_resources();
     窗口.set_background(":/xilitong/sponsor_picture.png");
     按钮1.on_click = [this] { close_sponsor_window(); };
+    // A window without a caption has no close box: Esc closes it as 关闭 does.
+    窗口.on_escape = [this] { close_sponsor_window(); };
 }
 
 void SponsorWindow::run_modal() {

@@ -22,8 +22,9 @@ inline constexpr int kCodePage = 4;     // "生成代码"
 // Parts of 状态条1.
 inline constexpr int kPromptPart = 0;   // "提示："
 inline constexpr int kMessagePart = 1;  // what the last command says
+inline constexpr int kReasonPart = 2;   // why a match run failed, beside its message
 // At the right end, shown while a state file could not be saved; no command writes it.
-inline constexpr int kSavePart = 2;
+inline constexpr int kSavePart = 3;
 
 // Buttons of 工具条1; separators count.
 enum ToolBarButton : int {

@@ -1,6 +1,27 @@
 #include "match/result_copy.h"
 
+#include <string_view>
+
 namespace xlt::match {
+namespace {
+
+// GBK trail bytes start at 0x40: a tab, a line break or a quote byte is always one.
+void append_cell(Text& out, std::string_view cell) {
+    if (cell.find_first_of("\t\r\n") == std::string_view::npos) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (const char c : cell) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
 
 Text rows_as_text(const std::vector<std::vector<Text>>& rows, bool omit_number,
                   bool only_sub_matches) {
@@ -11,7 +32,7 @@ Text rows_as_text(const std::vector<std::vector<Text>>& rows, bool omit_number,
             if (c != first) {
                 out += '\t';
             }
-            out += row[c];
+            append_cell(out, row[c]);
         }
         out += "\r\n";
     }

@@ -1,5 +1,7 @@
 // The result list as text for the clipboard: one line per match, cells separated by
-// tabs, every line ended by CR LF.
+// tabs, every line ended by CR LF. A cell that holds a tab or a line break is quoted as
+// spreadsheets read tab-separated text ("…", a quote inside doubled), so that a match of
+// several lines stays one row; other cells are copied as they are.
 #pragma once
 
 #include <vector>

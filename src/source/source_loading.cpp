@@ -19,6 +19,7 @@
 
 #include "sys/files.h"
 #include "text/codepage.h"
+#include "text/gbk_convert.h"
 
 namespace xlt::source {
 namespace {
@@ -391,6 +392,9 @@ void decode_utf16(LoadedText& loaded, std::string_view bytes, bool little_endian
     loaded.text = text::from_utf16(units, text::kGbk);
     const auto typed = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'?'));
     loaded.not_in_gbk = question_marks(loaded.text) - typed;
+    if (loaded.not_in_gbk > 0) {
+        loaded.not_in_gbk_places = text::chars_not_in_gbk(std::u16string_view(units));
+    }
 }
 
 // Whether bytes that are not valid UTF-8 are still mostly UTF-8: far more well-formed
@@ -451,6 +455,9 @@ LoadedText decode_file(std::string_view bytes) {
         loaded.encoding = broken || nul ? FileEncoding::Unknown : FileEncoding::Utf8;
         loaded.text = text::utf8_to_gbk(utf8);
         loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
+        if (loaded.not_in_gbk > 0) {
+            loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
+        }
         mark_end(loaded, bytes, end);
         return loaded;
     }
@@ -575,6 +582,9 @@ LoadedText decode_page(const ByteString& body, PageEncoding encoding) {
         }
         loaded.text = text::utf8_to_gbk(utf8);  // no copy of a large page
         loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
+        if (loaded.not_in_gbk > 0) {
+            loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
+        }
     }
     mark_end(loaded, body, nul);
     return loaded;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "source/file_dialog_object.h"
 #include "sys/file_dialog.h"
 #include "sys/http.h"
 #include "sys/job_state.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::source {
@@ -44,6 +46,8 @@ struct LoadedText {
     FileEncoding encoding = FileEncoding::Gbk;
     // Characters GBK lacks (from UTF-8 or UTF-16), each now "?".
     std::size_t not_in_gbk = 0;
+    // Which they were, and where their "?" is in the text.
+    std::vector<text::NotInGbk> not_in_gbk_places = {};
     // Where the text ended before the end of what was read: at a NUL, at the end-of-file
     // mark 0x1A (files only), or at a UTF-16 file's odd last byte; `ended_at` is that
     // byte's offset in what was read and `dropped` the bytes from there on, left out.

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +51,30 @@ protected:
 
 private:
     std::function<void(const KeyPress&)>* handler_;
+};
+
+// Ctrl+Tab types a tab into a box whose Tab moves the focus.
+class CtrlTabFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) {
+            return QObject::eventFilter(watched, event);
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+            line->insert(QStringLiteral("\t"));
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {
+            plain->insertPlainText(QStringLiteral("\t"));
+        }
+        return true;
+    }
 };
 
 // Shows each tool button's own tool tip, and none at all for a button that has none
@@ -129,6 +155,9 @@ int Control::height() const {
 Rect Control::place() const {
     return {left(), top(), width(), height()};
 }
+int Control::preferred_width() const {
+    return widget_->sizeHint().width();
+}
 
 void Control::move(std::optional<int> left, std::optional<int> top, std::optional<int> width,
                    std::optional<int> height) {
@@ -184,6 +213,18 @@ Text Button::caption() const {
     return to_text(static_cast<QPushButton*>(widget())->text());
 }
 
+void Button::set_tool_tip(std::string_view text) {
+    widget()->setToolTip(to_qstring(text));
+}
+
+Text Button::tool_tip() const {
+    return to_text(widget()->toolTip());
+}
+
+void Button::set_shortcut(const char* keys) {
+    static_cast<QPushButton*>(widget())->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+}
+
 // --- CheckBox --------------------------------------------------------------------------
 
 CheckBox::CheckBox(Container& parent, const char* name, const Rect& place, std::string_view caption,
@@ -227,6 +268,12 @@ EditBox::EditBox(Container& parent, const char* name, const Rect& place, Kind ki
         case Kind::single_line:
             QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::textChanged, context(),
                              changed);
+            QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::returnPressed,
+                             context(), [this] {
+                                 if (on_enter) {
+                                     on_enter();
+                                 }
+                             });
             break;
         case Kind::multi_line:
         case Kind::multi_line_no_scroll:
@@ -385,6 +432,15 @@ int ComboBox::item_count() const {
     return static_cast<QComboBox*>(widget())->count();
 }
 
+void EditBox::set_tab_moves_focus() {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget())) {
+        plain->setTabChangesFocus(true);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(widget())) {
+        rich->setTabChangesFocus(true);
+    }
+    widget()->installEventFilter(new CtrlTabFilter(context()));
+}
+
 // --- TreeView --------------------------------------------------------------------------
 
 TreeView::TreeView(Container& parent, const char* name, const Rect& place)
@@ -402,6 +458,10 @@ int TreeView::add_item(int parent_item, std::string_view text) {
     } else {
         item = new QTreeWidgetItem(tree, QStringList{to_qstring(text)});
     }
+    // Rows as high as the text with some room: glyphs a fallback font draws (such as
+    // "\\" or "$") are taller than the Song face's own line, and would overlap.
+    const QFontMetrics metrics(tree->font());
+    item->setSizeHint(0, QSize(metrics.horizontalAdvance(item->text(0)) + 8, metrics.height() + 8));
     items_.push_back(item);
     return item_count() - 1;
 }
@@ -429,12 +489,24 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
         // from the border a window manager draws under it.
         part->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         const bool last = i + 1 == widths.size();
-        if (!last) {
+        if (widths[i] == kFitText) {
+            part->setProperty("xlt_fit_text", true);
+            part->setVisible(false);
+        } else if (!last) {
             part->setFixedWidth(widths[i]);
         } else {
             part->setMinimumWidth(0);
         }
-        bar->addWidget(part, last ? 1 : 0);
+        // The last part of a width of its own takes the rest.
+        bool stretch = widths[i] != kFitText;
+        for (std::size_t j = i + 1; j < widths.size(); ++j) {
+            stretch = stretch && widths[j] == kFitText;
+        }
+        if (stretch) {
+            part->setMinimumWidth(0);
+            part->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        bar->addWidget(part, stretch ? 1 : 0);
         parts_.push_back(part);
         side_.push_back(false);
     }
@@ -442,11 +514,25 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
 }
 
 void StatusBar::set_part_text(int part, std::string_view text) {
-    if (part >= 0 && part < part_count()) {
-        static_cast<QLabel*>(parts_[part])->setText(to_qstring(text));
-        if (side_[part]) {
-            parts_[part]->setVisible(!text.empty());
-        }
+    if (part < 0 || part >= part_count()) {
+        return;
+    }
+    auto* label = static_cast<QLabel*>(parts_[part]);
+    label->setText(to_qstring(text));
+    if (side_[part] || label->property("xlt_fit_text").toBool()) {
+        label->setVisible(!text.empty());
+    }
+    if (part == note_of_ && note_ >= 0) {
+        set_part_text(note_, {});
+    }
+}
+
+void StatusBar::set_note_part(int note, int of) {
+    note_ = note;
+    note_of_ = of;
+    // Apart from the message it belongs to, however wide the bar.
+    if (note >= 0 && note < part_count()) {
+        parts_[note]->setStyleSheet(QStringLiteral("color: #b00000;"));
     }
 }
 

@@ -76,6 +76,8 @@ public:
     int width() const;
     int height() const;
     Rect place() const;
+    // The width the control needs to show its caption or content whole.
+    int preferred_width() const;
     // Moves the control; an omitted value keeps the current one. A negative width or
     // height gives an empty control.
     void move(std::optional<int> left, std::optional<int> top = std::nullopt,
@@ -114,6 +116,11 @@ class Button : public Control {
 public:
     Button(Container& parent, const char* name, const Rect& place, std::string_view caption);
     Text caption() const;
+    // The text shown while the pointer rests on the button (GBK).
+    void set_tool_tip(std::string_view text);
+    Text tool_tip() const;
+    // A key that clicks the button while it is shown, such as "F5" or "Ctrl+G".
+    void set_shortcut(const char* keys);
     std::function<void()> on_click;
 };
 
@@ -183,8 +190,13 @@ public:
     // not take prepared texts whole).
     std::shared_ptr<const PreparedText::Look> look() const;
     void select_all();
+    // For a box that holds one value: Tab and Shift+Tab move the focus instead of typing
+    // a tab, and Ctrl+Tab types one.
+    void set_tab_moves_focus();
     // Runs before the edit box handles the key, which it still does.
     std::function<void(const KeyPress&)> on_key_down;
+    // Enter pressed in a single-line box.
+    std::function<void()> on_enter;
     // Runs after the text changed, whether the user or the program changed it.
     std::function<void()> on_change;
 
@@ -267,6 +279,13 @@ public:
     // Replaces the column set; rows keep the cells of the columns that remain.
     void set_columns(const std::vector<Column>& columns);
     void append_column(const Column& column);
+    void set_column_width(int index, int width);
+    // Gives each column the width of its title and of the cells of up to `sample_rows`
+    // rows; when they do not all fit the list's width, the widest give way first (to no
+    // less than their title). A column with a width in `kept` (more than 0) takes that.
+    void fit_columns(const std::vector<int>& kept, int sample_rows = 200);
+    // The user dragged a column's edge (not run for the program's own resizing).
+    std::function<void(int column, int width)> on_column_resized;
     // A line shown inside the list, over its empty rows (empty: none).
     void set_empty_text(std::string_view text);
     Text empty_text() const;
@@ -281,6 +300,7 @@ public:
 private:
     class Model;
     Model* model_;
+    bool resizing_ = false;  // the program, not the user, is setting widths
     QWidget* empty_label_ = nullptr;
 };
 
@@ -332,7 +352,12 @@ private:
 // Status bar docked at the bottom of a window, in parts; the last part takes the rest.
 class StatusBar : public Control {
 public:
+    // A part `kFitText` wide is as wide as its text, and hidden while it has none; the
+    // rest then goes to the last part of a width of its own.
+    static constexpr int kFitText = 0;
     StatusBar(Window& parent, const char* name, int height, const std::vector<int>& widths);
+    // Writing part `of` empties part `note`: a note that only belongs to that message.
+    void set_note_part(int note, int of);
     void set_part_text(int part, std::string_view text);
     Text part_text(int part) const;
     // The text shown while the pointer rests on the part.
@@ -347,6 +372,8 @@ public:
 private:
     std::vector<QWidget*> parts_;
     std::vector<bool> side_;  // by part: shown only while it holds a text
+    int note_ = -1;
+    int note_of_ = -1;
 };
 
 // A pop-up menu owned by a window.

@@ -10,6 +10,7 @@
 
 #include "ui/controls.h"
 #include "ui/qt_text.h"
+#include "ui/selection_layers.h"
 #include "ui/text_places.h"
 
 namespace xlt::ui {
@@ -82,7 +83,7 @@ void ErrorMarker::mark(std::size_t offset, std::string_view message) {
         underline.format.setBackground(QColor(255, 215, 215));
         selections.append(underline);
     }
-    edit->setExtraSelections(selections);
+    set_selection_layer(edit, SelectionLayer::error, selections);
     edit->setToolTip(to_qstring(message));
     marked_ = true;
 }
@@ -92,7 +93,7 @@ void ErrorMarker::clear() {
         return;
     }
     if (QPlainTextEdit* edit = edit_of(box_)) {
-        edit->setExtraSelections({});
+        set_selection_layer(edit, SelectionLayer::error, {});
         edit->setToolTip({});
     }
     marked_ = false;
@@ -121,7 +122,10 @@ public:
         }
         std::size_t offset = 0;  // in characters of the text, CR LF counting two
         for (int i = 0; i < position; ++i) {
-            offset += plain[i] == QChar('\n') ? 2 : 1;
+            // A surrogate pair is one "?" of the text.
+            const bool pair_end =
+                plain[i].isLowSurrogate() && i > 0 && plain[i - 1].isHighSurrogate();
+            offset += plain[i] == QChar('\n') ? 2 : pair_end ? 0 : 1;
         }
         const Text tip = tip_(offset);
         if (tip.empty()) {

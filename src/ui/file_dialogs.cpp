@@ -1,11 +1,39 @@
 #include "ui/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QStringList>
+#include <QTreeView>
+#include <algorithm>
 
 #include "ui/qt_text.h"
 
 namespace xlt::ui {
+namespace {
+
+// The detail view's size, type and date columns as wide as what they show, the name
+// taking the rest, in a dialog wide enough for them ("55…iB" otherwise).
+void show_whole_columns(QFileDialog& dialog) {
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+    // The places on the left wide enough for a folder's name.
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        if (splitter->count() == 2) {
+            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes({160, std::max(0, total - 160)});
+        }
+    }
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+}
+
+}  // namespace
 
 sys::file_dialog::Answer show_file_dialog(const sys::file_dialog::Options& options) {
     const auto* owner = reinterpret_cast<const Window*>(options.owner);
@@ -46,6 +74,7 @@ sys::file_dialog::Answer show_file_dialog(const sys::file_dialog::Options& optio
     if (!options.default_extension.empty()) {
         dialog.setDefaultSuffix(to_qstring(options.default_extension));
     }
+    show_whole_columns(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     sys::file_dialog::Answer answer;
     answer.selected_filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/controls.h"
+#include "ui/selection_layers.h"
 #include "ui/text_places.h"
 
 namespace xlt::ui {
@@ -54,7 +55,7 @@ public:
         shown_ = false;
         places_ = {};
         spans_.clear();
-        edit_->setExtraSelections({});
+        set_selection_layer(edit_, SelectionLayer::shading, {});
     }
 
     bool shown() const { return shown_; }
@@ -118,7 +119,7 @@ private:
             selections.append(shade);
         }
         refreshing_ = true;
-        edit_->setExtraSelections(selections);
+        set_selection_layer(edit_, SelectionLayer::shading, selections);
         refreshing_ = false;
     }
 

@@ -4,10 +4,12 @@
 // end, so filling hundreds of thousands of rows stays quick. Rows shown from a RowSource
 // are not held at all: the model asks the source for the cells the view draws.
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QTreeView>
@@ -223,6 +225,9 @@ public:
     }
 
     const std::vector<Column>& columns() const { return columns_; }
+    void set_column_width(int index, int width) {
+        columns_[static_cast<std::size_t>(index)].width = width;
+    }
 
 private:
     int row_total() const { return source_ ? source_rows_ : static_cast<int>(rows_.size()); }
@@ -328,6 +333,13 @@ ReportList::ReportList(Container& parent, const char* name, const Rect& place,
     model_ = new Model(view, columns);
     view->setModel(model_);
     apply_widths(view, columns);
+    view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    QObject::connect(view->header(), &QHeaderView::sectionResized, context(),
+                     [this](int column, int, int width) {
+                         if (!resizing_ && !model_->batching() && on_column_resized) {
+                             on_column_resized(column, width);
+                         }
+                     });
     QObject::connect(view, &QWidget::customContextMenuRequested, context(), [this] {
         if (on_right_click) {
             on_right_click();
@@ -411,14 +423,92 @@ void ReportList::delete_all_rows() {
 void ReportList::set_columns(const std::vector<Column>& columns) {
     model_->set_columns(columns);
     if (!model_->batching()) {
+        resizing_ = true;
         apply_widths(view_of(widget()), model_->columns());
+        resizing_ = false;
     }
 }
 
 void ReportList::append_column(const Column& column) {
     model_->append_column(column);
     if (!model_->batching()) {
+        resizing_ = true;
         view_of(widget())->header()->resizeSection(column_count() - 1, column.width);
+        resizing_ = false;
+    }
+}
+
+void ReportList::set_column_width(int index, int width) {
+    if (index < 0 || index >= column_count()) {
+        return;
+    }
+    model_->set_column_width(index, width);
+    if (!model_->batching()) {
+        resizing_ = true;
+        view_of(widget())->header()->resizeSection(index, width);
+        resizing_ = false;
+    }
+}
+
+void ReportList::fit_columns(const std::vector<int>& kept, int sample_rows) {
+    QTreeView* view = view_of(widget());
+    const int count = column_count();
+    if (count == 0) {
+        return;
+    }
+    const QFontMetrics cells(view->font());
+    const QFontMetrics titles(view->header()->font());
+    // Room for the cell's margins and the header's sort-free frame.
+    const int padding =
+        2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+    const int rows = std::min(row_count(), sample_rows);
+    std::vector<int> natural(static_cast<std::size_t>(count));
+    std::vector<int> least(static_cast<std::size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        const int title =
+            titles.horizontalAdvance(to_qstring(model_->columns()[c].title)) + padding;
+        int widest = title;
+        for (int r = 0; r < rows; ++r) {
+            // A cell of several lines shows its first.
+            QString text = to_qstring(cell(r, c));
+            const qsizetype line_end = text.indexOf(QLatin1Char('\n'));
+            if (line_end >= 0) {
+                text.truncate(line_end);
+            }
+            widest = std::max(widest, cells.horizontalAdvance(text) + padding);
+        }
+        least[c] = title;
+        natural[c] = widest;
+        if (c < static_cast<int>(kept.size()) && kept[c] > 0) {
+            least[c] = natural[c] = kept[c];
+        }
+    }
+    // The widest columns give way first: every column wider than a cap is cut to it, the
+    // cap as high as lets the whole set fit.
+    const int room = view->viewport()->width();
+    auto total = [&](int cap) {
+        int sum = 0;
+        for (int c = 0; c < count; ++c) {
+            sum += std::max(least[c], std::min(natural[c], cap));
+        }
+        return sum;
+    };
+    int cap = *std::max_element(natural.begin(), natural.end());
+    if (total(cap) > room) {
+        int low = 0;
+        int high = cap;
+        while (low < high) {
+            const int middle = low + (high - low + 1) / 2;
+            if (total(middle) <= room) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        cap = low;
+    }
+    for (int c = 0; c < count; ++c) {
+        set_column_width(c, std::max(least[c], std::min(natural[c], cap)));
     }
 }
 
@@ -455,7 +545,9 @@ void ReportList::begin_update() {
 
 void ReportList::end_update() {
     if (model_->end_update()) {
+        resizing_ = true;
         apply_widths(view_of(widget()), model_->columns());
+        resizing_ = false;
         widget()->setUpdatesEnabled(true);
     }
 }

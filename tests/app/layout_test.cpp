@@ -185,10 +185,19 @@ struct SizeCase {
 TEST_F(WindowLayoutTest, MinimumSizeIsEnforcedAfterTheFact) {
     MainWindow window(dir_);
     window.start();
+    // 550 wide, or wider where the option captions (全局, 区分大小写, 多行模式) would be cut
+    // even packed side by side: the face at hand decides.
+    const OptionWidths needed{find("选择框_全局")->sizeHint().width(),
+                              find("选择框_区分大小写")->sizeHint().width(),
+                              find("选择框_多行模式")->sizeHint().width()};
+    const int least = minimum_width(false, needed);
+    EXPECT_GE(least, 550);
+    EXPECT_LT(least, 600);
     const std::vector<SizeCase> cases = {
-        {400, 400, 550, 530},  // a drag below the minimum in both directions
-        {550, 530, 550, 530},  // exactly the minimum
-        {500, 700, 550, 700}, {900, 300, 900, 530}, {551, 531, 551, 531}, {800, 600, 800, 600},
+        {400, 400, least, 530},    // a drag below the minimum in both directions
+        {least, 530, least, 530},  // exactly the minimum
+        {500, 700, least, 700},           {900, 300, 900, 530},
+        {least + 1, 531, least + 1, 531}, {800, 600, 800, 600},
     };
     for (const auto& c : cases) {
         window.窗口.set_outer_size(c.width, c.height);
@@ -197,7 +206,8 @@ TEST_F(WindowLayoutTest, MinimumSizeIsEnforcedAfterTheFact) {
     }
 
     window.窗口.set_outer_size(400, 400);
-    check({{"高级选择夹_主", {4, 57, 526, 409}}, {"超级列表框_待取文本", {8, 60, 498, 203}}},
+    check({{"高级选择夹_主", {4, 57, least - 24, 409}},
+           {"超级列表框_待取文本", {8, 60, least - 52, 203}}},
           "after a drag to 400x400");
     // Showing the tree widens the window until 多行模式 fits whole on the page, and
     // keeps it that wide while the tree is shown.
@@ -210,7 +220,7 @@ TEST_F(WindowLayoutTest, MinimumSizeIsEnforcedAfterTheFact) {
     EXPECT_EQ(window.窗口.outer_width(), kMinimumWidthWithTree);
     find<QAbstractButton>("按钮_规则")->click();
     window.窗口.set_outer_size(400, 400);
-    EXPECT_EQ(window.窗口.outer_width(), 550);
+    EXPECT_EQ(window.窗口.outer_width(), least);
 }
 
 // The status bar and each of its framed parts lie whole inside the window's client area,

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <chrono>
 #include <string>
@@ -36,6 +37,9 @@ Text list_page(int rows) {
 class MatchRunWindowTest : public WindowTest {
 protected:
     std::string status() { return U(w().状态条1.part_text(1)); }
+    // The part right of the message: why a run failed.
+    std::string reason() { return U(w().状态条1.part_text(2)); }
+    bool reason_shown() { return find<QLabel>("状态条1_part2")->isVisible(); }
     void click_match() { find<QAbstractButton>("按钮_匹配")->click(); }
     double seconds_to_end() {
         const auto t0 = Clock::now();
@@ -59,6 +63,7 @@ TEST_F(MatchRunWindowTest, BusyWhileRunningAndEscCancels) {
     QTest::keyClick(find<QWidget>("编辑框_表达式"), Qt::Key_Escape);
     EXPECT_LT(seconds_to_end(), 0.5);
     EXPECT_EQ(status(), "匹配失败");
+    EXPECT_EQ(reason(), "已取消");
     EXPECT_EQ(U(w().超级列表框_匹配结果.empty_text()), "已取消");
     EXPECT_EQ(U(w().状态条1.part_tool_tip(1)), "已取消");
     EXPECT_EQ(w().超级列表框_匹配结果.row_count(), 0);
@@ -91,6 +96,7 @@ TEST_F(MatchRunWindowTest, RunOutOfTimeFailsWithItsReason) {
     click_match();
     EXPECT_LT(seconds_to_end(), 5.5);
     EXPECT_EQ(status(), "匹配失败");
+    EXPECT_EQ(reason(), "匹配超时");
     EXPECT_EQ(U(w().超级列表框_匹配结果.empty_text()), "匹配超时：表达式在此文本上回溯过多");
     EXPECT_EQ(w().超级列表框_匹配结果.row_count(), 0);
 }
@@ -100,7 +106,46 @@ TEST_F(MatchRunWindowTest, InvalidExpressionStaysSilent) {
     click_match();
     w().wait_for_match();
     EXPECT_EQ(status(), "匹配失败");
+    EXPECT_EQ(reason(), "表达式有误");
     EXPECT_EQ(w().超级列表框_匹配结果.empty_text(), "");
+}
+
+TEST_F(MatchRunWindowTest, FailedRunSaysWhyBesideItsMessage) {
+    struct Case {
+        const char* expression;
+        const char* source;
+        const char* status;
+        const char* reason;  // "" for none, and then the part is hidden
+    };
+    const Case cases[] = {
+        {"(abc", "abc", "匹配失败", "表达式有误"},
+        {"zzz", "abc", "匹配失败", "未找到匹配"},
+        {"a", "", "匹配失败", "未找到匹配"},
+        {"b", "abc", "匹配成功 - 匹配数量： 1   子匹配数量： 0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        w().编辑框_表达式.set_text(c.expression);
+        w().编辑框_源文本.set_text(c.source);
+        click_match();
+        w().wait_for_match();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(reason(), c.reason);
+        EXPECT_EQ(reason_shown(), *c.reason != '\0');
+        if (*c.reason != '\0') {
+            // Right of the message, in the bar.
+            EXPECT_GT(find<QLabel>("状态条1_part2")->x(), find<QLabel>("状态条1_part1")->x());
+        }
+    }
+    // The reason belongs to "匹配失败": the next message takes it away.
+    w().编辑框_表达式.set_text("zzz");
+    click_match();
+    w().wait_for_match();
+    ASSERT_EQ(reason(), "未找到匹配");
+    find<QAbstractButton>("按钮10")->click();  // 复制, of no code: its own message
+    EXPECT_NE(status(), "匹配失败");
+    EXPECT_EQ(reason(), "");
+    EXPECT_FALSE(reason_shown());
 }
 
 TEST_F(MatchRunWindowTest, TextsAreSavedBeforeTheRun) {

@@ -202,7 +202,16 @@ TEST_F(ResultCommandsTest, TheListReadsTheRunItShows) {
         std::string copied;
         for (const auto& row : c.rows) {
             for (std::size_t k = 0; k < row.size(); ++k) {
-                copied += (k ? "\t" : "") + row[k];
+                // A cell of several lines is quoted, so that its row stays one line.
+                std::string cell = row[k];
+                if (cell.find_first_of("\t\r\n") != std::string::npos) {
+                    for (std::size_t at = cell.find('"'); at != std::string::npos;
+                         at = cell.find('"', at + 2)) {
+                        cell.insert(at, 1, '"');
+                    }
+                    cell = '"' + cell + '"';
+                }
+                copied += (k ? "\t" : "") + cell;
             }
             copied += "\r\n";
         }

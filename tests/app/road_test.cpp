@@ -147,8 +147,9 @@ TEST_F(RoadTest, GenerateMatchAndCopyCode) {
         result_rows(),
         (std::vector<std::vector<std::string>>{
             {"1", kSpan, "128"}, {"2", "<span class=num>22</span>", "22"}, {"3", kSpan, "128"}}));
-    EXPECT_EQ(w().超级列表框_匹配结果.column(0).width, 50);
-    EXPECT_EQ(w().超级列表框_匹配结果.column(2).width, 100);
+    // Each column as wide as what it shows.
+    EXPECT_GT(w().超级列表框_匹配结果.column(1).width, w().超级列表框_匹配结果.column(0).width);
+    EXPECT_GT(w().超级列表框_匹配结果.column(1).width, w().超级列表框_匹配结果.column(2).width);
 
     // Code from each template, copied.
     for (int library = 0; library < 2; ++library) {

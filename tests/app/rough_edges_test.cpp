@@ -410,6 +410,7 @@ TEST_F(RoughEdgesTest, CutResultCellShowsItsWholeTextAsTip) {
     w().wait_for_match();
     ASSERT_EQ(w().超级列表框_匹配结果.row_count(), 2);
     auto* view = find<QTreeView>("超级列表框_匹配结果");
+    view->header()->resizeSection(1, 100);  // dragged narrower than the long match
     QApplication::processEvents();
     const auto tip_at = [&](int row) {
         QToolTip::hideText();

@@ -203,6 +203,53 @@ TEST(SourceLoadingTest, FileTextDetectsUtf8) {
     }
 }
 
+// The characters a load turned into "?", by their place in the text it gives; none for
+// a file taken as GBK, whose bytes are kept.
+TEST(SourceLoadingTest, LoadsTellWhichCharactersBecameQuestionMarks) {
+    // Each as (its character in the text, its code point).
+    using Places = std::vector<std::pair<std::size_t, char32_t>>;
+    const auto places = [](const LoadedText& loaded) {
+        Places out;
+        for (const text::NotInGbk& c : loaded.not_in_gbk_places) {
+            out.emplace_back(c.character, c.code_point);
+        }
+        return out;
+    };
+    struct Case {
+        std::string what, bytes;
+        Places expected;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 in GBK", kUtf8Page, {}},
+        {"yen and emoji",
+         "\xC2\xA5"
+         "1\r\n\xF0\x9F\x98\x80",
+         {{0, U'\u00A5'}, {4, U'\U0001F600'}}},
+        {"after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "a\xE0\xB8\x81",
+         {{1, U'\u0E01'}}},
+        {"GBK file", kGbkPage + "?", {}},
+        {"UTF-16",
+         std::string("\xFF\xFE"
+                     "a\0\xA5\0",
+                     6),
+         {{1, U'\u00A5'}}},
+    };
+    for (const Case& c : cases) {
+        const LoadedText file = decode_file(c.bytes);
+        EXPECT_EQ(places(file), c.expected) << c.what;
+        EXPECT_EQ(file.not_in_gbk, c.expected.size()) << c.what;
+    }
+    const LoadedText page = decode_page(
+        "\xEF\xBB\xBF"
+        "x\xE2\x82\xA9",
+        PageEncoding::Utf8);
+    EXPECT_EQ(page.text, "x?");
+    EXPECT_EQ(places(page), (Places{{1, U'\u20A9'}}));
+    EXPECT_TRUE(decode_page(kGbkPage, PageEncoding::Gbk).not_in_gbk_places.empty());
+}
+
 TEST(SourceLoadingTest, DeclaredEncoding) {
     using E = std::optional<PageEncoding>;
     struct Case {
