@@ -35,8 +35,11 @@ std::string shown(const xlt::Text& gbk, std::size_t most) {
 }
 
 void print_row(const char* what, const char* generation, const rp::Figures& f) {
-    std::printf("%-22s %-8s %5zu %9.1f%% %9.1f%% %11.1f%%\n", what, generation, f.sets,
-                100.0 * f.exact_share(), 100.0 * f.mean_recall(), 100.0 * f.mean_precision());
+    const double n = f.sets ? static_cast<double>(f.sets) : 1.0;
+    std::printf("%-22s %-8s %5zu %9.1f%% %9.1f%% %11.1f%% %9.1f%% %11.1f%%\n", what, generation,
+                f.sets, 100.0 * f.exact_share(), 100.0 * f.mean_recall(),
+                100.0 * f.mean_precision(), 100.0 * f.exact_but_alike / n,
+                100.0 * f.precision_but_alike / n);
 }
 
 }  // namespace
@@ -104,15 +107,17 @@ int main(int argc, char** argv) {
     for (const xlt::corpus::Case& c : xlt::corpus::build_corpus()) {
         auto figures = [&](const xlt::Text& expression) {
             const xlt::corpus::Extraction e = xlt::corpus::extract(expression, c);
-            return rp::Extraction{e.correct, e.extracted, e.truth, e.exact};
+            return rp::Extraction{e.correct, e.extracted, e.truth, 0, e.exact, e.exact};
         };
         own_rules.add(figures(xlt::generator::generate_expression(c.sample, c.rows, true)));
         own_checked.add(figures(
             xlt::generator::generate_checked(c.sample, c.rows, true, c.page, {}).expression));
     }
 
-    std::printf("\n%-22s %-8s %5s %10s %10s %12s\n", "kind", "", "sets", "exact", "recall",
-                "precision");
+    std::printf("\n%-22s %-8s %5s %10s %10s %12s %10s %12s\n", "", "", "", "", "", "", "with alike",
+                "elements");
+    std::printf("%-22s %-8s %5s %10s %10s %12s %10s %12s\n", "kind", "", "sets", "exact", "recall",
+                "precision", "exact", "precision");
     for (std::size_t k = 0; k < rp::kKinds; ++k) {
         const char* name = rp::kind_name(static_cast<rp::Kind>(k));
         print_row(name, "checked", checked.kinds[k]);

@@ -32,7 +32,8 @@ std::string unescape(const std::string& field) {
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 1 < field.size()) {
-            out += field[++i] == 't' ? '\t' : field[i];
+            ++i;
+            out += field[i] == 't' ? '\t' : field[i] == 'n' ? '\n' : field[i];
         } else {
             out += field[i];
         }
@@ -94,6 +95,7 @@ struct PendingSet {
     std::size_t sample = 0;
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     std::vector<std::vector<std::string>> fields;  // UTF-8
+    std::vector<std::vector<std::string>> alike;
 };
 
 struct PageState {
@@ -127,6 +129,13 @@ void add_set(Corpus& corpus, const PageState& page, const PendingSet& p, Kind ki
             converted.push_back(text::utf8_to_gbk(field));
         }
         set.records.push_back(std::move(converted));
+    }
+    for (const auto& record : p.alike) {
+        std::vector<Text> converted;
+        for (const std::string& field : record) {
+            converted.push_back(text::utf8_to_gbk(field));
+        }
+        set.alike.push_back(std::move(converted));
     }
     const std::string name = page.path + " " + p.what + " (" + kind_name(kind) + ")";
     if (set.rows.size() != kinds.size()) {
@@ -229,12 +238,16 @@ Corpus load(const std::string& folder) {
             pending.sample = std::stoul(cells[2]);
             pending.kinds = cells[3];
             pending.what = cells[4];
-        } else if (cells[0] == "rec" && cells.size() >= 4) {
-            pending.spans.emplace_back(std::stoul(cells[1]), std::stoul(cells[2]));
+        } else if ((cells[0] == "rec" || cells[0] == "alike") && cells.size() >= 4) {
             std::vector<std::string> fields;
             for (std::size_t i = 3; i < cells.size(); ++i) {
                 fields.push_back(unescape(cells[i]));
             }
+            if (cells[0] == "alike") {
+                pending.alike.push_back(std::move(fields));
+                continue;
+            }
+            pending.spans.emplace_back(std::stoul(cells[1]), std::stoul(cells[2]));
             pending.fields.push_back(std::move(fields));
         } else {
             corpus.error = "labels.tsv: a line of no known form: " + line.substr(0, 80);
@@ -255,9 +268,12 @@ Extraction extract(const Text& expression, const RecordSet& set, const Corpus& c
     if (!regex.create(expression, corpus.sources[set.source], false, false, true, false, budget)) {
         return e;
     }
-    std::map<std::vector<Text>, std::size_t> left;
+    std::map<std::vector<Text>, std::size_t> left, alike;
     for (const auto& record : set.records) {
         ++left[record];
+    }
+    for (const auto& record : set.alike) {
+        ++alike[record];
     }
     const auto groups = static_cast<std::size_t>(regex.sub_match_count());
     for (std::int32_t i = 1; i <= regex.match_count(); ++i) {
@@ -268,10 +284,15 @@ Extraction extract(const Text& expression, const RecordSet& set, const Corpus& c
         if (auto it = left.find(fields); it != left.end() && it->second > 0) {
             --it->second;
             ++e.correct;
+        } else if (auto other = alike.find(fields); other != alike.end() && other->second > 0) {
+            --other->second;
+            ++e.alike;
         }
     }
     e.extracted = static_cast<std::size_t>(regex.match_count());
     e.exact = groups == set.rows.size() && e.correct == e.truth && e.extracted == e.truth;
+    e.exact_but_alike =
+        groups == set.rows.size() && e.correct == e.truth && e.extracted == e.truth + e.alike;
     return e;
 }
 
@@ -280,6 +301,9 @@ void Figures::add(const Extraction& e) {
     exact += e.exact ? 1 : 0;
     recall += e.truth ? static_cast<double>(e.correct) / e.truth : 1.0;
     precision += e.extracted ? static_cast<double>(e.correct) / e.extracted : 0.0;
+    exact_but_alike += e.exact_but_alike ? 1 : 0;
+    precision_but_alike +=
+        e.extracted ? static_cast<double>(e.correct + e.alike) / e.extracted : 0.0;
 }
 
 Measurement measure(const Corpus& corpus, double seconds, std::optional<Kind> only) {

@@ -1,8 +1,8 @@
 // Real pages written by others (tests/fixtures/real_pages: Debian packages' HTML
 // documentation, the Chinese translations' messages), with every record set labelled
-// from the pages' structure by label.py, never by the generator. Each set becomes a case:
-// one record as the sample, its chosen fields as the targets, the page as the source; the
-// checked generation's expression is run over the page and its groups compared with the
+// from the pages' structure by scripts/label_real_pages.py, never by the generator. Each set
+// becomes a case: one record as the sample, its chosen fields as the targets, the page as the
+// source; the checked generation's expression is run over the page and its groups compared with the
 // truth. Shared by the generator's tests and bench/bench_records.cpp.
 #pragma once
 
@@ -29,12 +29,15 @@ const char* kind_name(Kind kind);
 
 struct RecordSet {
     std::string page;  // its path in the fixture folder
-    std::string what;  // where the records stand, as label.py names them
+    std::string what;  // where the records stand, as scripts/label_real_pages.py names them
     Kind kind = Kind::OneLine;
     std::size_t source = 0;                    // index into Corpus::sources
     Text sample;                               // one record of the page (GBK)
     std::vector<generator::TargetEntry> rows;  // the sample's chosen fields (GBK)
     std::vector<std::vector<Text>> records;    // every record's chosen fields (GBK)
+    // The same for elements of the record's structure under parents of another kind:
+    // wrong to take, but the record alone does not tell them apart.
+    std::vector<std::vector<Text>> alike;
 };
 
 struct Corpus {
@@ -48,10 +51,12 @@ struct Corpus {
 Corpus load(const std::string& folder);
 
 struct Extraction {
-    std::size_t correct = 0;    // matches whose groups are a record's fields (each once)
-    std::size_t extracted = 0;  // matches
-    std::size_t truth = 0;      // records
-    bool exact = false;         // the matches' fields are the records', nothing else
+    std::size_t correct = 0;       // matches whose groups are a record's fields (each once)
+    std::size_t extracted = 0;     // matches
+    std::size_t truth = 0;         // records
+    std::size_t alike = 0;         // matches whose groups are an alike element's fields
+    bool exact = false;            // the matches' fields are the records', nothing else
+    bool exact_but_alike = false;  // as exact, with matches of alike elements forgiven
 };
 
 // Runs `expression` over the set's page as the match page runs it by default (global),
@@ -64,6 +69,8 @@ struct Figures {
     std::size_t exact = 0;
     double recall = 0;     // sums over the sets; divide by `sets`
     double precision = 0;  // a set with no match counts 0
+    std::size_t exact_but_alike = 0;
+    double precision_but_alike = 0;  // matches of alike elements counted right
     void add(const Extraction& e);
     double exact_share() const { return sets ? static_cast<double>(exact) / sets : 0; }
     double mean_recall() const { return sets ? recall / sets : 0; }
