@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
     }
 
     if (verbose) {
+        std::printf("\nleft out:\n");
+        for (const std::string& why : corpus.skipped) {
+            std::printf("  %s\n", why.c_str());
+        }
         std::printf("\nsets the checked expression does not extract exactly:\n");
         for (const rp::SetOutcome& o : checked.outcomes) {
             const rp::RecordSet& set = corpus.sets[o.set];
