@@ -22,6 +22,7 @@ struct Floor {
     Kind kind;
     std::size_t sets;  // another number: the labels changed, measure the floors again
     double exact, recall, precision;
+    double exact_but_alike;  // with matches of the same element elsewhere forgiven
 };
 
 const Corpus& corpus() {
@@ -61,27 +62,35 @@ TEST_P(RealPagesFloor, ExtractionStaysAtOrAboveItsFloorToBeRaised) {
                        std::to_string(o.extraction.extracted) + " taken\n";
         }
     }
-    const std::string figures =
-        std::string(kind_name(floor.kind)) + ": exact " + std::to_string(got.exact_share()) +
-        ", recall " + std::to_string(got.mean_recall()) + ", precision " +
-        std::to_string(got.mean_precision()) + "\nnot exact (at most 30):\n" + failing;
+    const std::string figures = std::string(kind_name(floor.kind)) + ": exact " +
+                                std::to_string(got.exact_share()) + ", recall " +
+                                std::to_string(got.mean_recall()) + ", precision " +
+                                std::to_string(got.mean_precision()) + ", exact but alike " +
+                                std::to_string(static_cast<double>(got.exact_but_alike) /
+                                               static_cast<double>(got.sets ? got.sets : 1)) +
+                                "\nnot exact (at most 30):\n" + failing;
     EXPECT_EQ(m.outcomes.size(), floor.sets) << figures;
     // A few sets always run out of time; the rest are measured.
     EXPECT_GE(got.sets, floor.sets * 9 / 10) << timed_out << " ran out of time\n" << figures;
     EXPECT_GE(got.exact_share(), floor.exact) << figures;
     EXPECT_GE(got.mean_recall(), floor.recall) << figures;
     EXPECT_GE(got.mean_precision(), floor.precision) << figures;
+    EXPECT_GE(
+        static_cast<double>(got.exact_but_alike) / static_cast<double>(got.sets ? got.sets : 1),
+        floor.exact_but_alike)
+        << figures;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealPagesFloor,
-                         // Measured (exact, recall, precision): one-line 0.395, 0.952, 0.697;
-                         // multi-line 0.302, 0.884, 0.686; minified 0.342, 0.911, 0.696; GBK 0.338,
-                         // 0.897, 0.711; Chinese text 0.000, 0.479, 0.837.
-                         testing::Values(Floor{Kind::OneLine, 257, 0.37, 0.93, 0.67},
-                                         Floor{Kind::MultiLine, 98, 0.27, 0.85, 0.65},
-                                         Floor{Kind::Minified, 419, 0.32, 0.89, 0.67},
-                                         Floor{Kind::Gbk, 69, 0.30, 0.86, 0.68},
-                                         Floor{Kind::ChineseText, 54, 0.00, 0.45, 0.80}),
+                         // Measured (exact, recall, precision, exact but alike): one-line 0.395,
+                         // 0.952, 0.697, 0.652; multi-line 0.302, 0.884, 0.686, 0.302; minified
+                         // 0.342, 0.911, 0.696, 0.522; GBK 0.338, 0.897, 0.711, 0.464; Chinese
+                         // text 0.000, 0.479, 0.837, 0.000.
+                         testing::Values(Floor{Kind::OneLine, 257, 0.37, 0.93, 0.67, 0.63},
+                                         Floor{Kind::MultiLine, 98, 0.27, 0.85, 0.65, 0.27},
+                                         Floor{Kind::Minified, 419, 0.32, 0.89, 0.67, 0.50},
+                                         Floor{Kind::Gbk, 69, 0.30, 0.86, 0.68, 0.42},
+                                         Floor{Kind::ChineseText, 54, 0.00, 0.45, 0.80, 0.00}),
                          floor_name);
 
 }  // namespace
