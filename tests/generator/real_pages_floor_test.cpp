@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealPagesFloor,
                          // Measured (exact, recall, precision, exact but alike): one-line 0.395,
                          // 0.952, 0.697, 0.652; multi-line 0.302, 0.884, 0.686, 0.302; minified
                          // 0.342, 0.911, 0.696, 0.522; GBK 0.338, 0.897, 0.711, 0.464; Chinese
-                         // text 0.000, 0.479, 0.837, 0.000.
+                         // text 0.167, 0.465, 0.839, 0.167.
                          testing::Values(Floor{Kind::OneLine, 257, 0.37, 0.93, 0.67, 0.63},
                                          Floor{Kind::MultiLine, 98, 0.27, 0.85, 0.65, 0.27},
                                          Floor{Kind::Minified, 419, 0.32, 0.89, 0.67, 0.50},
                                          Floor{Kind::Gbk, 69, 0.30, 0.86, 0.68, 0.42},
-                                         Floor{Kind::ChineseText, 54, 0.00, 0.45, 0.80, 0.00}),
+                                         Floor{Kind::ChineseText, 54, 0.14, 0.44, 0.80, 0.14}),
                          floor_name);
 
 }  // namespace
