@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
             if (o.extraction.exact) {
                 continue;
             }
-            std::printf("- %s | %s | %s: %zu of %zu right, %zu taken\n  targets:", set.page.c_str(),
-                        set.what.c_str(), rp::kind_name(set.kind), o.extraction.correct,
-                        o.extraction.truth, o.extraction.extracted);
+            std::printf("- %s | %s | %s: %zu of %zu right, %zu taken (%zu alike)\n  targets:",
+                        set.page.c_str(), set.what.c_str(), rp::kind_name(set.kind),
+                        o.extraction.correct, o.extraction.truth, o.extraction.extracted,
+                        o.extraction.alike);
             for (const auto& row : set.rows) {
                 std::printf(" [%s]", shown(row.text, 60).c_str());
             }
