@@ -109,13 +109,7 @@ public:
             return false;
         }
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QTextCursor cursor = edit_->cursorForPosition(help->pos());
-        int position = cursor.position();
-        // The cursor lands between characters: the one under the mouse is on its left
-        // when the mouse is left of it.
-        if (position > 0 && help->pos().x() < edit_->cursorRect(cursor).x()) {
-            --position;
-        }
+        const int position = character_under(*edit_, help->pos());
         const QString plain = edit_->toPlainText();
         if (position >= plain.size()) {
             return false;

@@ -95,13 +95,7 @@ protected:
             return false;
         }
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QTextCursor cursor = edit_->cursorForPosition(help->pos());
-        int position = cursor.position();
-        // The cursor lands between characters: the one under the mouse is on its left
-        // when the mouse is left of it.
-        if (position > 0 && help->pos().x() < edit_->cursorRect(cursor).x()) {
-            --position;
-        }
+        const int position = character_under(*edit_, help->pos());
         const std::string note = note_at(static_cast<std::size_t>(position));
         if (note.empty()) {
             return false;

@@ -1,5 +1,8 @@
 #include "ui/text_places.h"
 
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
 #include <QTextDocument>
 #include <algorithm>
 
@@ -65,6 +68,15 @@ int TextPlaces::document_position(std::size_t offset, bool end) {
 std::size_t TextPlaces::text_offset(int position) const {
     const QTextBlock block = document_->findBlock(position);
     return text_start(block) + static_cast<std::size_t>(position - block.position());
+}
+
+int character_under(const QPlainTextEdit& edit, const QPoint& point) {
+    const QTextCursor cursor = edit.cursorForPosition(point);
+    int position = cursor.position();
+    if (position > 0 && point.x() < edit.cursorRect(cursor).x()) {
+        --position;
+    }
+    return position;
 }
 
 }  // namespace xlt::ui

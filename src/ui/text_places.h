@@ -10,6 +10,8 @@
 #include <vector>
 
 class QTextDocument;
+class QPlainTextEdit;
+class QPoint;
 
 namespace xlt::ui {
 
@@ -32,5 +34,10 @@ private:
     std::vector<int> pieces_;  // the numbers of the blocks that go on with a line
     QTextBlock last_;          // where the last lookup ended
 };
+
+// The document position of the character under `point` (in the box's viewport): the
+// cursor lands between characters, and the character is on its left when the point is
+// left of it.
+int character_under(const QPlainTextEdit& edit, const QPoint& point);
 
 }  // namespace xlt::ui
