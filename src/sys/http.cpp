@@ -219,7 +219,7 @@ GetResult get(const Text& address, const GetOptions& options) {
         result.failure = Failure::bad_address;
         return result;
     }
-    Sink sink{&result.body, options.max_body_bytes, options.job};
+    Sink sink{&result.body, options.max_body_bytes, options.job, false, {}};
     char error_text[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
