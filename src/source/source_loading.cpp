@@ -353,6 +353,18 @@ std::size_t question_marks(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '?'));
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// `utf8` converted into the loaded text, with the characters GBK lacks counted (and found,
+// when there are any: a count of "?" is cheap, their places are not).
+void convert_utf8(LoadedText& loaded, std::string_view utf8) {
+    loaded.text = text::utf8_to_gbk(utf8);
+    loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
+    if (loaded.not_in_gbk > 0) {
+        loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
+    }
+}
+
 // Marks where `bytes` (what was read) stop being part of the text, at `end`.
 void mark_end(LoadedText& loaded, std::string_view bytes, std::size_t end) {
     if (end >= bytes.size()) {
@@ -436,9 +448,8 @@ LoadedText decode_file(std::string_view bytes) {
         decode_utf16(loaded, bytes, little_endian);
         return loaded;
     }
-    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    const bool bom = bytes.starts_with(kBom);
-    const std::size_t start = bom ? kBom.size() : 0;
+    const bool bom = bytes.starts_with(kUtf8Bom);
+    const std::size_t start = bom ? kUtf8Bom.size() : 0;
     // NUL and 0x1A are ASCII in UTF-8 and never part of a longer sequence.
     const std::size_t end =
         std::min(bytes.size(), bytes.find_first_of(std::string_view("\0\x1A", 2), start));
@@ -453,11 +464,7 @@ LoadedText decode_file(std::string_view bytes) {
     const bool nul = bytes.find('\0', start) != std::string_view::npos;
     if (bom || valid || broken) {
         loaded.encoding = broken || nul ? FileEncoding::Unknown : FileEncoding::Utf8;
-        loaded.text = text::utf8_to_gbk(utf8);
-        loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
-        if (loaded.not_in_gbk > 0) {
-            loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
-        }
+        convert_utf8(loaded, utf8);
         mark_end(loaded, bytes, end);
         return loaded;
     }
@@ -576,15 +583,10 @@ LoadedText decode_page(const ByteString& body, PageEncoding encoding) {
         // Without the byte-order mark: a signature of the encoding, not a character of the
         // page (GBK has none, so it would show as "?").
         std::string_view utf8 = std::string_view(body).substr(0, nul);
-        static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-        if (utf8.starts_with(kBom)) {
-            utf8.remove_prefix(kBom.size());
+        if (utf8.starts_with(kUtf8Bom)) {
+            utf8.remove_prefix(kUtf8Bom.size());
         }
-        loaded.text = text::utf8_to_gbk(utf8);  // no copy of a large page
-        loaded.not_in_gbk = question_marks(loaded.text) - question_marks(utf8);
-        if (loaded.not_in_gbk > 0) {
-            loaded.not_in_gbk_places = text::chars_not_in_gbk(utf8);
-        }
+        convert_utf8(loaded, utf8);  // no copy of a large page
     }
     mark_end(loaded, body, nul);
     return loaded;

@@ -508,7 +508,6 @@ StatusBar::StatusBar(Window& parent, const char* name, int height, const std::ve
         }
         bar->addWidget(part, stretch ? 1 : 0);
         parts_.push_back(part);
-        side_.push_back(false);
     }
     parent.dock_bottom(*this);
 }
@@ -519,7 +518,7 @@ void StatusBar::set_part_text(int part, std::string_view text) {
     }
     auto* label = static_cast<QLabel*>(parts_[part]);
     label->setText(to_qstring(text));
-    if (side_[part] || label->property("xlt_fit_text").toBool()) {
+    if (label->property("xlt_fit_text").toBool()) {
         label->setVisible(!text.empty());
     }
     if (part == note_of_ && note_ >= 0) {
@@ -542,9 +541,9 @@ int StatusBar::add_side_part() {
     part->setObjectName(QString::fromUtf8(name()) + QStringLiteral("_part%1").arg(parts_.size()));
     part->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     bar->addPermanentWidget(part);
+    part->setProperty("xlt_fit_text", true);  // shown only while it holds a text
     part->hide();
     parts_.push_back(part);
-    side_.push_back(true);
     return part_count() - 1;
 }
 

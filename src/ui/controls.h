@@ -371,7 +371,6 @@ public:
 
 private:
     std::vector<QWidget*> parts_;
-    std::vector<bool> side_;  // by part: shown only while it holds a text
     int note_ = -1;
     int note_of_ = -1;
 };

@@ -110,7 +110,7 @@ TEST_F(StateSafetyTest, FilesTheWindowCannotTakeAsTheyAreAreLeftAlone) {
         std::string bytes;
         bool unreadable;      // mode 000, read as another user
         std::string message;  // the status bar's, after the start
-        std::vector<std::string> rows;
+        std::vector<std::string> rows = {};
     };
     const std::vector<Case> cases = {
         {"unreadable source", kSourceFile, G("源文本：三十五个字节的内容\r\n123"), true,

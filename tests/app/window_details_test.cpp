@@ -87,7 +87,7 @@ TEST_F(WindowDetailsTest, EscClosesTheSponsorWindow) {
         }
         found = true;
         sponsor->activateWindow();
-        QTest::qWaitForWindowActive(sponsor);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sponsor));
         QTest::keyClick(sponsor, Qt::Key_Escape);
         closed = !sponsor->isVisible();
         if (!closed) {  // never leave the test waiting
