@@ -29,15 +29,16 @@ shot=${zip%.zip}.png
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     wine ./xilitong.exe &
     program=$!
-    # PeIH.ini is written once the window has started.
-    for _ in $(seq 600); do
+    # PeIH.ini is written once the window has started: in a prefix made a moment ago, on
+    # a busy machine, that has taken over two minutes.
+    for _ in $(seq 1500); do
         [[ -f PeIH.ini ]] && break
         sleep 0.2
     done
     sleep 3
     import -window root "$1"
     wine taskkill /im xilitong.exe >/dev/null 2>&1 || true
-    for _ in $(seq 150); do
+    for _ in $(seq 450); do
         kill -0 $program 2>/dev/null || break
         sleep 0.2
     done
