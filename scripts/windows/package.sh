@@ -33,6 +33,9 @@ if [[ -f $dir/xilitong.exe ]]; then
     mkdir -p "$stage/platforms" "$stage/styles"
     cp "$prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$prefix/plugins/styles/"*.dll "$stage/styles/" 2>/dev/null || true
+    # The toolkit's Chinese texts (its dialogs' buttons), looked for beside the program.
+    mkdir -p "$stage/translations"
+    cp "$dir/translations/qtbase_zh_CN.qm" "$stage/translations/"
 fi
 
 # Follows the imports of every program and DLL in the zip: each DLL found in the folders

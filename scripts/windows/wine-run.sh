@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a cross-built Windows program under Wine, as CTest's emulator and for the scripts:
 # a Wine prefix of its own (made once, quietly), the dependency prefix's and the MinGW
-# runtime's DLL folders on the program's PATH, Qt's plugins from the prefix.
+# runtime's DLL folders on the program's PATH. (Wine passes no QT_* variable on to the
+# program; Qt finds its plugins in the prefix it was built for, or beside the program.)
 #   XLT_WINEPREFIX     the Wine prefix (build.sh: <build folder>/wine)
 #   XLT_WIN64_PREFIX   the dependency prefix (empty: only what is beside the program)
 set -euo pipefail
@@ -22,7 +23,5 @@ if [[ -n ${XLT_WIN64_PREFIX:-} ]]; then
         WINEPATH+="${WINEPATH:+;}$(windows_path "$d")"
     done
     export WINEPATH
-    export QT_PLUGIN_PATH
-    QT_PLUGIN_PATH=$(windows_path "$XLT_WIN64_PREFIX/plugins")
 fi
 exec wine "$@"

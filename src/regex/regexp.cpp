@@ -1,8 +1,10 @@
 #include "regex/regexp.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "regex/direct/direct_matcher.h"
 #include "regex/pcre/compiled_pattern.h"
@@ -16,8 +18,9 @@ namespace {
 constexpr std::uint32_t kUnset = pcre::CompiledPattern::kUnset;
 static_assert(kUnset == ByteMatches::kUnset && kUnset == direct::DirectMatcher::kUnset);
 
-// Buffers of released collections, kept for the next one on the same thread (at most
-// one of each, the largest below a cap).
+// Buffers of released collections, kept for the next one (at most one of each, the
+// largest below a cap). Shared by the threads under a lock, not thread_local: see
+// spare_pool.h.
 constexpr std::size_t kSpareCapUnits = 64 * 1024 * 1024;
 constexpr std::size_t kSpareCapBytes = 256 * 1024 * 1024;
 struct SpareBuffers {
@@ -27,7 +30,20 @@ struct SpareBuffers {
     std::size_t bytes_capacity = 0;
     std::vector<std::uint32_t> byte_offsets;
 };
-thread_local SpareBuffers spare;
+class Spare {
+public:
+    // Runs `use` on the spare buffers, alone.
+    template <typename Use>
+    static auto with(Use use) {
+        static Spare* spare = new Spare;  // never destroyed: collections may outlive statics
+        std::lock_guard lock(spare->mutex_);
+        return use(spare->buffers_);
+    }
+
+private:
+    std::mutex mutex_;
+    SpareBuffers buffers_;
+};
 
 }  // namespace
 
@@ -56,39 +72,48 @@ std::optional<Span> RegExpMatch::sub_match_span(std::size_t index) const {
 }
 
 RegExpMatches::~RegExpMatches() {
-    if (subject_.capacity() > spare.subject.capacity() && subject_.capacity() <= kSpareCapUnits) {
-        spare.subject = std::move(subject_);
-    }
-    if (offsets_.capacity() > spare.offsets.capacity() && offsets_.capacity() <= kSpareCapUnits) {
-        spare.offsets = std::move(offsets_);
-    }
+    Spare::with([this](SpareBuffers& spare) {
+        if (subject_.capacity() > spare.subject.capacity() &&
+            subject_.capacity() <= kSpareCapUnits) {
+            spare.subject = std::move(subject_);
+        }
+        if (offsets_.capacity() > spare.offsets.capacity() &&
+            offsets_.capacity() <= kSpareCapUnits) {
+            spare.offsets = std::move(offsets_);
+        }
+    });
 }
 
 std::u16string RegExpMatches::spare_subject_buffer() {
-    std::u16string buffer = std::move(spare.subject);
-    spare.subject = std::u16string();
+    std::u16string buffer = Spare::with([](SpareBuffers& spare) {
+        std::u16string taken = std::move(spare.subject);
+        spare.subject = std::u16string();
+        return taken;
+    });
     buffer.clear();
     return buffer;
 }
 
-ByteMatches::ByteMatches()
-    : bytes_(std::move(spare.bytes)),
-      capacity_(spare.bytes_capacity),
-      offsets_(std::move(spare.byte_offsets)) {
-    spare.bytes_capacity = 0;
-    spare.byte_offsets = {};
+ByteMatches::ByteMatches() {
+    Spare::with([this](SpareBuffers& spare) {
+        bytes_ = std::move(spare.bytes);
+        capacity_ = std::exchange(spare.bytes_capacity, 0);
+        offsets_ = std::exchange(spare.byte_offsets, {});
+    });
     offsets_.clear();
 }
 
 ByteMatches::~ByteMatches() {
-    if (capacity_ > spare.bytes_capacity && capacity_ <= kSpareCapBytes) {
-        spare.bytes = std::move(bytes_);
-        spare.bytes_capacity = capacity_;
-    }
-    if (offsets_.capacity() > spare.byte_offsets.capacity() &&
-        offsets_.capacity() * sizeof(std::uint32_t) <= kSpareCapBytes) {
-        spare.byte_offsets = std::move(offsets_);
-    }
+    Spare::with([this](SpareBuffers& spare) {
+        if (capacity_ > spare.bytes_capacity && capacity_ <= kSpareCapBytes) {
+            spare.bytes = std::move(bytes_);
+            spare.bytes_capacity = capacity_;
+        }
+        if (offsets_.capacity() > spare.byte_offsets.capacity() &&
+            offsets_.capacity() * sizeof(std::uint32_t) <= kSpareCapBytes) {
+            spare.byte_offsets = std::move(offsets_);
+        }
+    });
 }
 
 char* ByteMatches::reserve(std::size_t n) {
@@ -174,9 +199,11 @@ RunError RegExp::run(const std::u16string& subject, RegExpMatches& into,
         return RunError::syntax;
     }
     into.groups_ = c->pcre->groups();
-    if (into.offsets_.capacity() < spare.offsets.capacity()) {
-        into.offsets_.swap(spare.offsets);
-    }
+    Spare::with([&into](SpareBuffers& spare) {
+        if (into.offsets_.capacity() < spare.offsets.capacity()) {
+            into.offsets_.swap(spare.offsets);
+        }
+    });
     return c->pcre->run(subject, global_, into.offsets_, budget);
 }
 

@@ -76,11 +76,11 @@ public:
     RegExpMatches() = default;
     RegExpMatches(const RegExpMatches&) = delete;
     RegExpMatches& operator=(const RegExpMatches&) = delete;
-    // Hands its buffers to the next collection made on this thread.
+    // Hands its buffers to the next collection.
     ~RegExpMatches();
 
     // An empty string with the capacity of the subject of the last collection released
-    // on this thread, to decode the next subject into: filling memory that was used
+    // to decode the next subject into: filling memory that was used
     // before costs far less than touching fresh pages, which on a page of several
     // megabytes takes longer than the match itself.
     static std::u16string spare_subject_buffer();
@@ -107,7 +107,7 @@ class ByteMatches {
 public:
     static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
 
-    // Takes the buffers the last collection released on this thread left (see
+    // Takes the buffers the last collection released left (see
     // RegExpMatches::spare_subject_buffer for why).
     ByteMatches();
     ByteMatches(const ByteMatches&) = delete;

@@ -45,12 +45,15 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     // Chinese desktop programs; every control uses it where the system has one.
     QApplication::setFont(song_font(12));
     // The program speaks Chinese, so the toolkit's own dialogs (the file dialog's
-    // buttons and labels) do too, whatever the locale; without Debian's translation
-    // package they stay English.
+    // buttons and labels) do too, whatever the locale. The translation comes from the
+    // folder beside the program (the Windows zip carries it there), else from the
+    // toolkit's own (Debian's translation package); without either they stay English.
     static QTranslator* toolkit_texts = [] {
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        const QString name = QStringLiteral("qtbase_zh_CN");
+        if (translator->load(
+                name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations")) ||
+            translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QCoreApplication::installTranslator(translator);
         }
         return translator;

@@ -1,5 +1,6 @@
 #include "ui/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QSplitter>
@@ -79,8 +80,9 @@ sys::file_dialog::Answer show_file_dialog(const sys::file_dialog::Options& optio
     sys::file_dialog::Answer answer;
     answer.selected_filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     if (accepted) {
+        // Qt answers with '/'; the program shows and stores paths as the system writes them.
         for (const QString& path : dialog.selectedFiles()) {
-            answer.paths.push_back(to_text(path));
+            answer.paths.push_back(to_text(QDir::toNativeSeparators(path)));
         }
     }
     return answer;

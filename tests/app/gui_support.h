@@ -11,26 +11,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/main_window.h"
 #include "support/gbk.h"
+#include "support/test_application.h"
 #include "text/codepage.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
 namespace xlt::test {
-
-inline void ensure_application() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the toolkit must outlive the test framework's own static input
-    // devices, which go at exit in no set order.
-    static ui::Application* application = new ui::Application(argc, argv);
-    (void)application;
-}
 
 inline QString q(std::string_view utf8_text) {
     return QString::fromUtf8(utf8_text.data(), static_cast<qsizetype>(utf8_text.size()));
@@ -86,6 +78,18 @@ private:
     ui::BoxAnswerer previous_;
 };
 
+// Removes a folder with everything in it, read-only files too (Windows refuses to delete
+// those).
+inline void remove_folder(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(dir, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
+    }
+    fs::remove_all(dir);
+}
+
 // A fresh, empty folder for each test.
 class RunDirectoryTest : public ::testing::Test {
 protected:
@@ -99,10 +103,10 @@ protected:
             }
         }
         dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
+        remove_folder(dir_);
         std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { remove_folder(dir_); }
     std::filesystem::path dir_;
 };
 

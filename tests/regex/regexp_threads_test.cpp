@@ -37,5 +37,34 @@ TEST(RegExpThreadsTest, SharedObjectReachesTheGuardedCompileOnTwoThreads) {
     }
 }
 
+// The working buffers a run keeps for the next one must outlive the threads that made
+// them: the window runs each match on a thread of its own, which then ends (and a
+// thread's end once crashed the Windows program). A large text takes the helper thread
+// too; the matches are read after their thread has gone.
+TEST(RegExpThreadsTest, RunsOnThreadsThatEndLeaveTheirMatchesWhole) {
+    RegExp re;
+    re.set_pattern(u"<td>(\\d+)</td>");
+    re.set_global(true);
+    ASSERT_NE(re.direct_matcher(), nullptr);
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+        text += "<td>" + std::to_string(i) + "</td>";
+    }
+    const std::size_t rows = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = text.find("<td>", at)) != std::string::npos; at += 4) {
+            ++n;
+        }
+        return n;
+    }();
+    for (int round = 0; round < 3; ++round) {
+        TextMatches kept;
+        std::thread([&] { kept = re.execute_text(text); }).join();
+        ASSERT_NE(kept.bytes, nullptr) << round;  // the direct matcher ran it
+        EXPECT_EQ(kept.bytes->count(), rows) << round;
+        EXPECT_EQ(kept.bytes->text(), text) << round;
+    }
+}
+
 }  // namespace
 }  // namespace xlt::regex

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "support/gbk.h"
+#include "support/test_application.h"
 #include "sys/file_dialog.h"
 #include "text/codepage.h"
 #include "ui/application.h"
@@ -59,12 +61,7 @@ std::string repeat(const std::string& piece, int times) {
 class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_ui";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: it must outlive the input devices of the test framework.
-        static Application* application = new Application(argc, argv);
-        (void)application;
+        test::ensure_application();
         window_ = std::make_unique<Window>("W", "w", 600, 400, Window::Frame::sizeable);
     }
     void TearDown() override { window_.reset(); }
@@ -685,7 +682,7 @@ TEST_F(ToolkitTest, FileDialogShowsTheFiltersAndReturnsTheChosenFile) {
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         selected_filter = dialog->selectedNameFilter();
-        directory = dialog->directory().absolutePath();
+        directory = QDir::toNativeSeparators(dialog->directory().absolutePath());
         dialog->selectFile(QString::fromStdString((folder / "a.txt").string()));
         static_cast<QDialog*>(dialog)->accept();
     });

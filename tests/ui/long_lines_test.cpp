@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_application.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/error_marker.h"
@@ -25,11 +26,7 @@ namespace {
 class LongLinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_platform_ui";
-        static char* argv[] = {name, nullptr};
-        static Application* application = new Application(argc, argv);  // never destroyed
-        (void)application;
+        test::ensure_application();
         window_ = std::make_unique<Window>("W", "w", 600, 400, Window::Frame::sizeable);
         box_ = std::make_unique<EditBox>(*window_, "e", Rect{0, 0, 500, 300},
                                          EditBox::Kind::multi_line);

@@ -4,6 +4,7 @@
 #include "regex/direct/lead_byte_map.h"
 #include "regex/direct/program.h"
 #include "regex/direct/two_thread_run.h"
+#include "regex/spare_pool.h"
 
 namespace xlt::regex::direct {
 
@@ -53,7 +54,10 @@ std::unique_ptr<DirectMatcher> DirectMatcher::at_level(VectorLevel level,
 bool DirectMatcher::run(std::string_view text, bool global, std::vector<std::uint32_t>& offsets,
                         char* copy, std::size_t two_threads_from, std::size_t* nul_at,
                         const RunBudget* budget) const {
-    thread_local std::vector<std::uint64_t> leads;  // kept from run to run
+    // Kept from run to run.
+    static auto* spare_leads = new SparePool<std::vector<std::uint64_t>>;  // never destroyed
+    const auto lease = spare_leads->take();
+    std::vector<std::uint64_t>& leads = *lease;
     const std::size_t n = text.size();
     if (n >= kUnset || (budget && budget->spent())) {
         return false;

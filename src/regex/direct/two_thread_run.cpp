@@ -2,6 +2,7 @@
 // with a helper thread. The text is cut into pieces that both threads take in turn,
 // first to map their lead bytes, then to search from each piece's start; the calling
 // thread then joins the pieces' searches into the run's matches.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -16,6 +17,7 @@
 
 #include "regex/direct/backtrack_search.h"
 #include "regex/direct/lead_byte_map.h"
+#include "regex/spare_pool.h"
 
 namespace xlt::regex::direct {
 namespace {
@@ -477,8 +479,9 @@ private:
 bool two_thread_run(const Program& prog, std::string_view text, std::vector<std::uint64_t>& leads,
                     std::vector<std::uint32_t>& offsets, char* copy, std::size_t* nul_at,
                     const RunBudget* budget) {
-    // Kept from run to run on this thread, each piece's results on lines of their own.
-    thread_local std::unique_ptr<PieceSearches[]> results(new PieceSearches[kPieces]);
+    // Kept from run to run, each piece's results on lines of their own.
+    static auto* spare_results = new SparePool<std::array<PieceSearches, kPieces>>;
+    const auto results = spare_results->take();
     leads.resize((text.size() + 63) / 64);
     Pieces shared;
     PieceRun plan{.program = &prog,
@@ -488,7 +491,7 @@ bool two_thread_run(const Program& prog, std::string_view text, std::vector<std:
                   .map_from = {},
                   .carries = {},
                   .search_from = {},
-                  .results = results.get(),
+                  .results = results->data(),
                   .shared = &shared,
                   .stop_at_nul = nul_at != nullptr,
                   .budget = budget,
