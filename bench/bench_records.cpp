@@ -115,8 +115,16 @@ int main(int argc, char** argv) {
             return rp::Extraction{e.correct, e.extracted, e.truth, 0, e.exact, e.exact};
         };
         own_rules.add(figures(xlt::generator::generate_expression(c.sample, c.rows, true)));
-        own_checked.add(figures(
-            xlt::generator::generate_checked(c.sample, c.rows, true, c.page, {}).expression));
+        const xlt::Text expression =
+            xlt::generator::generate_checked(c.sample, c.rows, true, c.page, {}).expression;
+        const rp::Extraction e = figures(expression);
+        own_checked.add(e);
+        if (verbose && !e.exact) {
+            std::printf("- own corpus | %s: %zu of %zu right, %zu taken\n  sample: %s\n"
+                        "  expression: %s\n",
+                        c.name.c_str(), e.correct, e.truth, e.extracted,
+                        shown(c.sample, 300).c_str(), shown(expression, 300).c_str());
+        }
     }
 
     std::printf("\n%-22s %-8s %5s %10s %10s %12s %10s %12s\n", "", "", "", "", "", "", "with alike",

@@ -117,12 +117,19 @@ TEST_F(WindowDetailsTest, FileDialogShowsSizeTypeAndDateWhole) {
         }
         seen.found = true;
         auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        if (details != nullptr) {
+        // The folder is listed by another thread and the columns are fitted after that:
+        // what is seen once both have happened, or after ten seconds on a slow machine.
+        const auto look = [&] {
+            seen.widths.clear();
+            if (details == nullptr) {
+                return true;
+            }
             QHeaderView* header = details->header();
             seen.columns = header->count();
             // The widest text each column shows, without the cell's margins.
             const QAbstractItemModel* model = details->model();
             const QModelIndex root = details->rootIndex();
+            bool whole = model->rowCount(root) > 0;
             for (int c = 1; c < header->count(); ++c) {
                 int needed = 0;
                 for (int r = 0; r < model->rowCount(root); ++r) {
@@ -130,8 +137,11 @@ TEST_F(WindowDetailsTest, FileDialogShowsSizeTypeAndDateWhole) {
                                                   model->index(r, c, root).data().toString()));
                 }
                 seen.widths.push_back({header->sectionSize(c), needed});
+                whole = whole && header->sectionSize(c) > needed;
             }
-        }
+            return whole;
+        };
+        QTest::qWaitFor(look, 10000);
         dialog->reject();
     });
     sys::file_dialog::Options options;
