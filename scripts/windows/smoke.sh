@@ -25,22 +25,29 @@ out=$(wine ./xilitong-cli.exe match --pattern '中(.)' --source-file 源文本.t
 echo "smoke: xilitong-cli.exe runs from the zip"
 
 [[ -f xilitong.exe ]] || exit 0
+# The window needs a Wine session started on the virtual display: the CLI's, started
+# without one, must end first (else Wine finds "no driver" and no window ever shows).
+wineserver -w
 shot=${zip%.zip}.png
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     wine ./xilitong.exe &
     program=$!
-    # PeIH.ini is written once the window has started: in a prefix made a moment ago, on
-    # a busy machine, that has taken over two minutes.
+    # The window, once Wine has mapped it: in a prefix made a moment ago, on a busy
+    # machine, that has taken over two minutes (PeIH.ini is written before it shows).
     for _ in $(seq 1500); do
-        [[ -f PeIH.ini ]] && break
+        xdotool search --onlyvisible --name "析理通" >/dev/null 2>&1 && break
+        kill -0 $program 2>/dev/null || { echo "smoke: xilitong.exe ended at start" >&2; exit 1; }
         sleep 0.2
     done
-    sleep 3
+    sleep 2
     import -window root "$1"
-    wine taskkill /im xilitong.exe >/dev/null 2>&1 || true
-    for _ in $(seq 450); do
-        kill -0 $program 2>/dev/null || break
-        sleep 0.2
+    # Asked to close as Windows asks a program at log-off; asked again while it runs.
+    for _ in $(seq 45); do
+        wine taskkill /im xilitong.exe >/dev/null 2>&1 || true
+        for _ in $(seq 10); do
+            kill -0 $program 2>/dev/null || break 2
+            sleep 0.2
+        done
     done
     kill -0 $program 2>/dev/null && { echo "smoke: xilitong.exe did not close" >&2; exit 1; }
     exit 0' smoke "$shot"

@@ -18,4 +18,6 @@ log "tests under Wine in $((SECONDS - start)) s"
 "$here/compare-cli.sh" "$root/build/xilitong-cli" "$dir"
 zip=$("$here/package.sh" "$dir" | tail -1)
 log "$(basename "$zip"): $(du -k "$zip" | cut -f1) KB"
+# The smoke test looks at the window with xdotool and ImageMagick.
+"$root/scripts/install-deps.sh" --desktop-check
 "$here/smoke.sh" "$zip"
