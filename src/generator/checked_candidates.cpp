@@ -8,6 +8,11 @@
 namespace xlt::generator {
 namespace {
 
+// Text with inline elements' tags in it (the names is_inline_token takes), and no other.
+constexpr const char* kInlineRun =
+    "(?:[^<]*</?(?:a|abbr|b|bdi|big|br|cite|code|del|dfn|em|font|i|img|ins|kbd|mark|q|s|samp|"
+    "small|span|strike|strong|sub|sup|time|tt|u|var|wbr)\\b[^>]*>)*[^<]*";
+
 enum class CharClass { digit, letter, wide, blank, other };
 
 CharClass class_of(std::string_view text, std::size_t pos, std::size_t length) {
@@ -147,8 +152,20 @@ void CandidateWriter::render_slot(Text& out, std::size_t k, const Candidate& can
     auto last =
         std::partition_point(first, targets_.end(), [&](const Target& t) { return t.start < to; });
     if (first == last) {
-        if (slot.empty() || k == m) {
+        if (k == m) {
             return;  // nothing after the last token is needed to find the targets
+        }
+        if (k < skeleton_.inline_before.size() && skeleton_.inline_before[k] &&
+            std::any_of(search_.records.begin(), search_.records.end(), [&](const Record& r) {
+                return record_slot(source_, search_, r, k).find('<') != std::string_view::npos;
+            })) {
+            // Records hold inline elements here that the sample lacks: text and those
+            // elements' tags, never another block.
+            out += kInlineRun;
+            return;
+        }
+        if (slot.empty()) {
+            return;
         }
         if (level == Level::records &&
             records_agree([&](std::string_view other) { return other == slot; })) {

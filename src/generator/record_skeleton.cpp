@@ -260,17 +260,25 @@ SampleSkeleton sample_skeleton(std::string_view sample, const std::vector<Span>&
     }
     skeleton.starts_with_slot = m == 0 || skeleton.tokens.front().start > 0;
     skeleton.ends_with_slot = m == 0 || skeleton.tokens.back().end < sample.size();
-    // A record ends with the token that closes its last target: what follows (a badge, a
-    // note) may differ from record to record and finds no target.
+    skeleton.inline_before.assign(m + 1, false);
     const auto last =
         std::find(skeleton.slot_has_target.rbegin(), skeleton.slot_has_target.rend(), true);
     if (last != skeleton.slot_has_target.rend()) {
         const auto closing = static_cast<std::size_t>(skeleton.slot_has_target.rend() - last - 1);
-        if (closing < m) {
+        if (closing < m && skeleton.mode == Mode::text) {
+            // A line ends with the token that closes its last target: what follows (a
+            // note, a count) differs from record to record and finds no target.
             skeleton.tokens.resize(closing + 1);
             skeleton.wild_before.resize(closing + 2);
             skeleton.slot_has_target.resize(closing + 2);
+            skeleton.inline_before.resize(closing + 2);
             skeleton.ends_with_slot = false;
+        } else {
+            // An element ends with its closing tags; before them a record may hold a
+            // badge or a note the sample lacks.
+            for (std::size_t i = closing + 1; i < m; ++i) {
+                skeleton.inline_before[i] = true;
+            }
         }
     }
     return skeleton;
@@ -314,6 +322,43 @@ void keep_sample_kind(std::string_view source, std::string_view sample,
 
 // Keys compare as the match runs: without case-sensitivity "<LI" is "<li". Only keys of
 // single-byte characters fold, so that no second byte of a double-byte one does.
+namespace {
+
+// The element's name in a tag's token ("span" in "<span" and "</span"); empty for others.
+std::string_view tag_name(std::string_view key) {
+    const std::size_t lt = key.find('<');
+    if (lt == std::string_view::npos) {
+        return {};
+    }
+    std::string_view name = key.substr(lt + 1);
+    if (!name.empty() && name.front() == '/') {
+        name.remove_prefix(1);
+    }
+    return name;
+}
+
+}  // namespace
+
+bool is_inline_token(std::string_view key) {
+    if (key.find('<') == std::string_view::npos) {
+        return true;  // an attribute, a quote or the end of a tag
+    }
+    const std::string_view name = tag_name(key);
+    static constexpr std::string_view kInline[] = {
+        "a",      "abbr",   "b",   "bdi", "big",  "br",   "cite", "code", "del",  "dfn",   "em",
+        "font",   "i",      "img", "ins", "kbd",  "mark", "q",    "s",    "samp", "small", "span",
+        "strike", "strong", "sub", "sup", "time", "tt",   "u",    "var",  "wbr"};
+    for (const std::string_view inline_name : kInline) {
+        if (name.size() == inline_name.size() &&
+            std::equal(name.begin(), name.end(), inline_name.begin(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) == y;
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool same_key(std::string_view a, std::string_view b, bool case_sensitive) {
     if (a.size() != b.size()) {
         return false;
@@ -378,6 +423,35 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
         }
         return std::nullopt;
     };
+    // The names of the sample's own elements ("a" for "<a" and "</a"). An element the
+    // sample has, more often in a record, makes another kind of record (a list entry
+    // with three links where the sample has two).
+    std::vector<std::string_view> own_names;
+    for (const std::string_view k : keys) {
+        const std::string_view name = tag_name(k);
+        if (!name.empty() &&
+            std::find(own_names.begin(), own_names.end(), name) == own_names.end()) {
+            own_names.push_back(name);
+        }
+    }
+    // The same for a token after the last target, past inline elements the sample lacks.
+    auto next_inline_fit = [&](std::size_t j, std::size_t from) -> std::optional<std::size_t> {
+        for (std::size_t q = from; q < n; ++q) {
+            if (!step()) {
+                return std::nullopt;
+            }
+            if (same_key(key(q), keys[j], case_sensitive)) {
+                return q;
+            }
+            const std::string_view name = tag_name(key(q));
+            if (!is_inline_token(key(q)) ||
+                std::any_of(own_names.begin(), own_names.end(),
+                            [&](std::string_view own) { return same_key(own, name, false); })) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
     std::vector<std::size_t> at(m);
     std::vector<std::size_t> choices;  // sample tokens whose place may move on
     search.records.clear();
@@ -400,6 +474,8 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
             if (!skeleton.wild_before[j]) {
                 if (p < n && same_key(key(p), keys[j], case_sensitive)) {
                     q = p;
+                } else if (skeleton.inline_before[j]) {
+                    q = next_inline_fit(j, p);
                 }
             } else if ((q = next_fit(j, p))) {
                 choices.push_back(j);

@@ -53,14 +53,19 @@ bool tokenise(std::string_view text, Mode mode, std::vector<Token>& out,
 // Whether a token of plain text is a line break.
 bool is_line_break(std::string_view key);
 
+// Whether a markup token may stand inside a line of text: a tag of an inline element
+// ("<span", "</em", ...), or an attribute, quote or ">" of one.
+bool is_inline_token(std::string_view key);
+
 // A span of the sample that is a target.
 struct Span {
     std::size_t start;
     std::size_t end;
 };
 
-// The sample's skeleton: its tokens outside the targets, in order, up to the token that
-// closes the last target. `wild_before[i]` says a
+// The sample's skeleton: its tokens outside the targets, in order; in plain text up to the
+// token that closes the last target, in markup to the record's end (its closing tags
+// tell the records from other elements that begin alike). `wild_before[i]` says a
 // target stands before token i in the same line (plain text) or covers tokens (markup), so
 // that the record's text there may hold any tokens; the entry at tokens.size() is for a
 // target after the last token.
@@ -69,8 +74,11 @@ struct SampleSkeleton {
     std::vector<Token> tokens;
     std::vector<bool> wild_before;
     std::vector<bool> slot_has_target;  // the same indexes: the slot before token i holds a target
-    bool starts_with_slot;              // text before the first token
-    bool ends_with_slot;                // text after the last token
+    // The same indexes: after the last target a record may hold inline elements the
+    // sample lacks (a badge, a note) before token i.
+    std::vector<bool> inline_before;
+    bool starts_with_slot;  // text before the first token
+    bool ends_with_slot;    // text after the last token
 };
 
 // `targets` in order, not overlapping.

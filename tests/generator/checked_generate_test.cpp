@@ -224,6 +224,52 @@ TEST(CheckedGeneration, LinkExampleOnItsOwnAndOnAPageOf30) {
     EXPECT_EQ(regex.sub_match_count(), 0);
 }
 
+// A record of markup runs to the sample's end: its closing tags tell it from elements
+// that begin alike. Before them a record may hold an inline element the sample lacks (a
+// badge), but not more of the sample's own elements nor a block.
+TEST(CheckedGeneration, AnElementRecordRunsToTheSamplesEnd) {
+    struct Case {
+        const char* name;
+        const char* sample;
+        const char* target;
+        std::string page;
+        std::vector<std::vector<std::string>> taken;
+    };
+    const std::string items =
+        "<li><a href=\"#a\">甲</a></li>\r\n<li><a href=\"#b\">乙</a></li>\r\n"
+        "<li><a href=\"#c\">丙</a></li>\r\n";
+    const Case cases[] = {
+        {"entries that open a nested list are no records",
+         "<li><a href=\"#a\">甲</a></li>",
+         "#a",
+         "<ul>\r\n<li><a href=\"#top\">目录</a><ul>\r\n" + items +
+             "</ul></li>\r\n<li><a href=\"#more\">更多</a><ol><li>x</li></ol></li>\r\n</ul>",
+         {{"#a"}, {"#b"}, {"#c"}}},
+        {"a badge after the last target",
+         "<li><a href=\"/n/1\">甲</a></li>",
+         "/n/1",
+         "<li><a href=\"/n/1\">甲</a></li>\r\n<li><a href=\"/n/2\">乙</a><span "
+         "class=\"hot\">热</span></li>\r\n<li><a href=\"/n/3\">丙</a></li>",
+         {{"/n/1"}, {"/n/2"}, {"/n/3"}}},
+        {"one link more is another kind of entry",
+         "<dd><a href=\"x1\">一</a><br/></dd>",
+         "x1",
+         "<dd><a href=\"x1\">一</a><br/></dd>\r\n<dd><a href=\"x2\">二</a><br/><a "
+         "href=\"y2\">又</a><br/></dd>\r\n<dd><a href=\"x3\">三</a><br/></dd>",
+         {{"x1"}, {"x3"}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TargetEntry> rows = {{c.target, G("通常方式")}};
+        const Text page = G(c.page);
+        const CheckedGeneration result = generate_checked(G(c.sample), rows, true, page, {});
+        EXPECT_EQ(run_groups(result.expression, page), c.taken)
+            << c.name << ": " << U(result.expression);
+        EXPECT_EQ(result.records_found, c.taken.size()) << c.name;
+        EXPECT_NE(U(result.status).find("全部取到"), std::string::npos)
+            << c.name << ": " << U(result.status);
+    }
+}
+
 TEST(CheckedGeneration, TheSamplesPlaceMustNotBeSwallowedByAnEarlierMatch) {
     // The rules' expression starts at any tag and crosses lines: its first match starts at
     // the paragraph before the sample and swallows the sample's place.

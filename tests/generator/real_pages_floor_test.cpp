@@ -82,14 +82,16 @@ TEST_P(RealPagesFloor, ExtractionStaysAtOrAboveItsFloorToBeRaised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealPagesFloor,
-                         // Measured (exact, recall, precision, exact but alike): one-line 0.395,
-                         // 0.952, 0.697, 0.652; multi-line 0.302, 0.884, 0.686, 0.302; minified
-                         // 0.342, 0.911, 0.696, 0.522; GBK 0.338, 0.897, 0.711, 0.464; Chinese
-                         // text 0.167, 0.465, 0.839, 0.167.
-                         testing::Values(Floor{Kind::OneLine, 257, 0.37, 0.93, 0.67, 0.63},
-                                         Floor{Kind::MultiLine, 98, 0.27, 0.85, 0.65, 0.27},
-                                         Floor{Kind::Minified, 419, 0.32, 0.89, 0.67, 0.50},
-                                         Floor{Kind::Gbk, 69, 0.30, 0.86, 0.68, 0.42},
+                         // Measured (exact, recall, precision, exact but alike): one-line 0.428,
+                         // 0.935, 0.736, 0.696; multi-line 0.500, 0.852, 0.855, 0.510; minified
+                         // 0.382, 0.869, 0.771, 0.568; GBK 0.377, 0.862, 0.785, 0.507; Chinese
+                         // text 0.167, 0.465, 0.839, 0.167. (Records of markup running to the
+                         // sample's end took precision and exactness up and recall down a little:
+                         // records whose tail differs from the sample's are no longer taken.)
+                         testing::Values(Floor{Kind::OneLine, 257, 0.40, 0.91, 0.71, 0.67},
+                                         Floor{Kind::MultiLine, 98, 0.47, 0.83, 0.83, 0.48},
+                                         Floor{Kind::Minified, 419, 0.36, 0.85, 0.75, 0.54},
+                                         Floor{Kind::Gbk, 69, 0.35, 0.84, 0.76, 0.48},
                                          Floor{Kind::ChineseText, 54, 0.14, 0.44, 0.80, 0.14}),
                          floor_name);
 
