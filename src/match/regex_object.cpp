@@ -52,6 +52,20 @@ struct ByteCounter {
 bool RegexObject::create(const Text& pattern_text, const Text& source, bool case_sensitive,
                          bool multiline, bool global_search, bool quote_substitution,
                          const regex::RunBudget& budget) {
+    return create(pattern_text, source, nullptr, case_sensitive, multiline, global_search,
+                  quote_substitution, budget);
+}
+
+bool RegexObject::create(const Text& pattern_text, Text&& source, bool case_sensitive,
+                         bool multiline, bool global_search, bool quote_substitution,
+                         const regex::RunBudget& budget) {
+    return create(pattern_text, source, &source, case_sensitive, multiline, global_search,
+                  quote_substitution, budget);
+}
+
+bool RegexObject::create(const Text& pattern_text, std::string_view source, Text* owned,
+                         bool case_sensitive, bool multiline, bool global_search,
+                         bool quote_substitution, const regex::RunBudget& budget) {
     const bool ignore_case = !case_sensitive;
     component_.reset();
     matches_.reset();
@@ -70,7 +84,8 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
         error_ = regex::RunError::syntax;
         return false;  // an invalid pattern needs no copy of the source
     }
-    regex::TextMatches found = component_->execute_text(source, budget, &error_);
+    regex::TextMatches found = owned ? component_->execute_text(std::move(*owned), budget, &error_)
+                                     : component_->execute_text(source, budget, &error_);
     if (found.bytes) {
         direct_ = std::move(found.bytes);
         count_ = static_cast<std::int32_t>(direct_->count());
@@ -318,6 +333,22 @@ std::vector<Span> RegexObject::byte_spans() const {
         }
     }
     return out;
+}
+
+void RegexObject::append_text(Text& out, std::int32_t match_index, std::int32_t sub_index) const {
+    if (match_index < 1 || match_index > count_ || sub_index < 0 || sub_index > groups_) {
+        return;
+    }
+    const auto i = static_cast<std::size_t>(match_index - 1);
+    if (direct_) {
+        const std::uint32_t* at = direct_offsets_ + i * direct_stride_ + 2 * sub_index;
+        if (at[0] != kUnsetOffset) {
+            out.append(direct_bytes_ + at[0], at[1] - at[0]);
+        }
+        return;
+    }
+    const RegExpMatch match = matches_->item(i);
+    text::append_utf16_as_gbk(out, sub_index == 0 ? match.value() : match.sub_match(sub_index - 1));
 }
 
 Text RegexObject::general_match_text(std::int32_t match_index) const {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     // collection, even an empty one. The run spends `budget`; when it is spent the run
     // fails (false) and error() says why.
     bool create(const Text& pattern_text, const Text& source, bool case_sensitive = false,
+                bool multiline = true, bool global_search = true, bool quote_substitution = false,
+                const regex::RunBudget& budget = regex::RunBudget());
+    // The same with a source the caller gives up: the object keeps it instead of a copy
+    // where it can (a page is then held once).
+    bool create(const Text& pattern_text, Text&& source, bool case_sensitive = false,
                 bool multiline = true, bool global_search = true, bool quote_substitution = false,
                 const regex::RunBudget& budget = regex::RunBudget());
 
@@ -78,6 +84,9 @@ public:
         }
         return general_sub_match_text(match_index, sub_index);
     }
+    // match_text (`sub_index` 0) or sub_match_text appended to `out`, which keeps its
+    // capacity: for read-backs of every match, without a string for each.
+    void append_text(Text& out, std::int32_t match_index, std::int32_t sub_index = 0) const;
     // The number of capturing groups, read from the first match; 0 without a match.
     std::int32_t sub_match_count() const { return groups_; }
 
@@ -107,6 +116,11 @@ public:
     std::vector<regex::Span> byte_spans() const;
 
 private:
+    // Both create: `owned` is the source when the caller gives it up.
+    bool create(const Text& pattern_text, std::string_view source, Text* owned, bool case_sensitive,
+                bool multiline, bool global_search, bool quote_substitution,
+                const regex::RunBudget& budget);
+
     // Copies share the component and the collection and own their source text.
     std::shared_ptr<regex::RegExp> component_;
     std::shared_ptr<const regex::RegExpMatches> matches_;

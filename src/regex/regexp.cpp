@@ -97,7 +97,14 @@ char* ByteMatches::reserve(std::size_t n) {
         capacity_ = n;
     }
     size_ = n;
+    data_ = bytes_.get();
     return bytes_.get();
+}
+
+void ByteMatches::take(std::string&& text) {
+    taken_ = std::move(text);
+    size_ = taken_.size();
+    data_ = taken_.data();
 }
 
 std::optional<Span> ByteMatches::span(std::size_t index, std::size_t k) const {
@@ -196,18 +203,33 @@ std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject,
 
 TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
                                  RunError* why) const {
+    return execute_text(text, nullptr, budget, why);
+}
+
+TextMatches RegExp::execute_text(std::string&& text, const RunBudget& budget, RunError* why) const {
+    return execute_text(text, &text, budget, why);
+}
+
+TextMatches RegExp::execute_text(std::string_view text, std::string* owned, const RunBudget& budget,
+                                 RunError* why) const {
     if (const direct::DirectMatcher* direct = direct_matcher()) {
         auto found = std::make_shared<ByteMatches>();
         found->groups_ = direct->groups();
         // The engine looks for a NUL on its way through the text; only a text that holds
         // one is run again up to it.
         std::size_t nul = std::string_view::npos;
-        bool ran = direct->run(text, global_, found->offsets_, found->reserve(text.size()),
+        bool ran = direct->run(text, global_, found->offsets_,
+                               owned ? nullptr : found->reserve(text.size()),
                                direct::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
         if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
-            const std::string_view before = text::before_nul(text);
+            text = text::before_nul(text);
+            if (owned) {
+                owned->resize(text.size());
+                text = *owned;
+            }
             found->offsets_.clear();
-            ran = direct->run(before, global_, found->offsets_, found->reserve(before.size()),
+            ran = direct->run(text, global_, found->offsets_,
+                              owned ? nullptr : found->reserve(text.size()),
                               direct::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
         }
         if (!ran && budget.stop_reason() != RunError::none) {
@@ -220,12 +242,18 @@ TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
             if (why) {
                 *why = RunError::none;
             }
+            if (owned) {
+                found->take(std::move(*owned));
+            }
             return {std::move(found), nullptr};
         }
     }
-    return {nullptr, execute(text::gbk_to_utf16(text::before_nul(text),
-                                                RegExpMatches::spare_subject_buffer()),
-                             budget, why)};
+    std::u16string subject =
+        text::gbk_to_utf16(text::before_nul(text), RegExpMatches::spare_subject_buffer());
+    if (owned) {
+        std::string().swap(*owned);  // decoded: not needed beside its UTF-16 form
+    }
+    return {nullptr, execute(std::move(subject), budget, why)};
 }
 
 std::optional<std::u16string> RegExp::replace(std::u16string_view source,

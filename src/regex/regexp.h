@@ -101,8 +101,8 @@ private:
     std::vector<std::uint32_t> offsets_;
 };
 
-// Matches found straight in GBK text: a copy of the text (up to its first NUL) and the
-// byte offsets of every match.
+// Matches found straight in GBK text: the text (up to its first NUL; a copy, or the
+// caller's own handed over) and the byte offsets of every match.
 class ByteMatches {
 public:
     static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
@@ -116,13 +116,13 @@ public:
 
     std::size_t count() const { return offsets_.size() / stride(); }
     std::size_t group_count() const { return groups_; }
-    std::string_view text() const { return {bytes_.get(), size_}; }
+    std::string_view text() const { return {data_, size_}; }
     // The offsets of match i (from 0) start at offsets()[i * stride()]: the match's start
     // and end, then each group's (kUnset for a group that took no part). For read-backs
     // that want no more than a copy of the bytes.
     std::size_t stride() const { return 2 * (groups_ + 1); }
     const std::uint32_t* offsets() const { return offsets_.data(); }
-    const char* bytes() const { return bytes_.get(); }
+    const char* bytes() const { return data_; }
     // Match `index` (from 0) when `k` is 0, else its group k (from 1), as a byte span;
     // nullopt for a group that took no part.
     std::optional<Span> span(std::size_t index, std::size_t k = 0) const;
@@ -131,10 +131,14 @@ private:
     friend class RegExp;
     // Room for `n` bytes of text, not initialised (the matcher copies into it).
     char* reserve(std::size_t n);
+    // The text itself, instead of a copy.
+    void take(std::string&& text);
 
-    std::unique_ptr<char[]> bytes_;  // `size_` bytes of `capacity_`
+    const char* data_ = nullptr;     // `size_` bytes: in bytes_ or taken_
+    std::unique_ptr<char[]> bytes_;  // `capacity_` bytes
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
+    std::string taken_;
     std::vector<std::uint32_t> offsets_;
     std::size_t groups_ = 0;
 };
@@ -189,6 +193,10 @@ public:
     // reads the text, else over the decoded text. Failures as for execute().
     TextMatches execute_text(std::string_view text, const RunBudget& budget = RunBudget(),
                              RunError* why = nullptr) const;
+    // The same for a text the caller gives up: the matches keep it instead of a copy (or,
+    // when the general engine runs, it is freed once decoded).
+    TextMatches execute_text(std::string&& text, const RunBudget& budget = RunBudget(),
+                             RunError* why = nullptr) const;
 
     // Whether the pattern compiles (compiling it if needed), and why not.
     bool is_valid() const;
@@ -206,6 +214,9 @@ private:
                                    const RunBudget& budget, std::size_t max_units,
                                    std::u16string& out);
     RunError run(const std::u16string& subject, RegExpMatches& into, const RunBudget& budget) const;
+    // Both execute_text: `owned` is the text when the caller gives it up.
+    TextMatches execute_text(std::string_view text, std::string* owned, const RunBudget& budget,
+                             RunError* why) const;
 
     std::u16string pattern_;
     bool ignore_case_ = false;
