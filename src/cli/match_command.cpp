@@ -194,6 +194,9 @@ int run_match(const Args& args, Streams& io) {
         const Text pattern = expression_input(request.pattern, in, &not_in_gbk);
         Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
         match::RegexObject re;
+        // A second thread doesn't pay for the whole job on a busy two-core machine (see
+        // bench_cli_match), and the matches would be held twice while joined.
+        re.set_second_thread(false);
         // The object keeps the page itself: it is held once, from the file to the output.
         const bool ok = re.create(pattern, std::move(source), request.case_sensitive,
                                   request.multiline, !request.no_global, request.quotes,

@@ -79,6 +79,7 @@ bool RegexObject::create(const Text& pattern_text, std::string_view source, Text
     component_->set_ignore_case(ignore_case);
     component_->set_multiline(multiline);
     component_->set_global(global_search);
+    component_->set_second_thread(second_thread_);
     component_->set_pattern(pattern_as_read(pattern_text, quote_substitution));
     if (!component_->is_valid()) {
         error_ = regex::RunError::syntax;

@@ -48,6 +48,10 @@ public:
                 bool multiline = true, bool global_search = true, bool quote_substitution = false,
                 const regex::RunBudget& budget = regex::RunBudget());
 
+    // Whether the next creates may share a run over a large text with a second thread
+    // (see regex::RegExp::set_second_thread); they may unless told otherwise.
+    void set_second_thread(bool on) { second_thread_ = on; }
+
     // Why the last create returned false (none after a create that succeeded).
     regex::RunError error() const { return error_; }
 
@@ -129,6 +133,7 @@ private:
     std::int32_t count_ = 0;
     regex::RunError error_ = regex::RunError::none;
     std::int32_t groups_ = 0;  // of the first match; 0 without a match
+    bool second_thread_ = true;
     // Of direct_, when it is there: its copy of the source (null for an empty source)
     // and its offsets (each match's start and end, then each group's; kUnsetOffset for
     // a group that took no part), at hand so that reading a match back is a copy of its

@@ -213,6 +213,8 @@ TextMatches RegExp::execute_text(std::string&& text, const RunBudget& budget, Ru
 TextMatches RegExp::execute_text(std::string_view text, std::string* owned, const RunBudget& budget,
                                  RunError* why) const {
     if (const direct::DirectMatcher* direct = direct_matcher()) {
+        const std::size_t two_threads_from =
+            second_thread_ ? direct::DirectMatcher::kTwoThreadsFrom : std::string_view::npos;
         auto found = std::make_shared<ByteMatches>();
         found->groups_ = direct->groups();
         // The engine looks for a NUL on its way through the text; only a text that holds
@@ -220,7 +222,7 @@ TextMatches RegExp::execute_text(std::string_view text, std::string* owned, cons
         std::size_t nul = std::string_view::npos;
         bool ran = direct->run(text, global_, found->offsets_,
                                owned ? nullptr : found->reserve(text.size()),
-                               direct::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
+                               two_threads_from, &nul, &budget);
         if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
             text = text::before_nul(text);
             if (owned) {
@@ -230,7 +232,7 @@ TextMatches RegExp::execute_text(std::string_view text, std::string* owned, cons
             found->offsets_.clear();
             ran = direct->run(text, global_, found->offsets_,
                               owned ? nullptr : found->reserve(text.size()),
-                              direct::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
+                              two_threads_from, nullptr, &budget);
         }
         if (!ran && budget.stop_reason() != RunError::none) {
             if (why) {

@@ -168,6 +168,12 @@ public:
     void set_multiline(bool on);
     bool global() const { return global_; }
     void set_global(bool on) { global_ = on; }
+    // Whether execute_text may share a run over a large text with a second thread (it
+    // may unless told otherwise). A process that does nothing else but the run and its
+    // output gains nothing by it on a busy two-core machine and holds the matches twice
+    // while the threads' shares are joined.
+    bool second_thread() const { return second_thread_; }
+    void set_second_thread(bool on) { second_thread_ = on; }
 
     // Every non-overlapping match from left to right (only the first without Global);
     // after an empty match the next attempt starts one unit later. Null when the
@@ -222,6 +228,7 @@ private:
     bool ignore_case_ = false;
     bool multiline_ = false;
     bool global_ = false;
+    bool second_thread_ = true;
     // Compiled on first use by const calls, which copies of an object sharing this one
     // may make on several threads at once: the lock guards the compiled pattern and
     // its JIT code while they are made.
