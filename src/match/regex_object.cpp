@@ -151,6 +151,54 @@ std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
     return to_text(*result);
 }
 
+bool replace_all_pieces(const Text& pattern_text, Text&& source, const Text& replacement,
+                        bool case_sensitive, bool multiline, bool global_search,
+                        bool quote_substitution, const regex::RunBudget& budget,
+                        const std::function<void(std::string_view)>& piece, regex::RunError* why) {
+    RegExp component;
+    component.set_ignore_case(!case_sensitive);
+    component.set_multiline(multiline);
+    component.set_global(global_search);
+    component.set_pattern(pattern_as_read(pattern_text, quote_substitution));
+    if (!component.is_valid()) {
+        if (why) {
+            *why = regex::RunError::syntax;
+        }
+        return false;
+    }
+    std::u16string subject = text::gbk_to_utf16(text::before_nul(source));
+    Text().swap(source);  // decoded: not needed beside its UTF-16 form
+    // The result in GBK through one buffer, handed over whenever it holds kPart bytes;
+    // a long piece goes in parts that end between characters (never inside a surrogate
+    // pair).
+    constexpr std::size_t kPart = 32 * 1024;
+    Text gbk;
+    gbk.reserve(3 * kPart);
+    const regex::RunError error = component.replace_pieces(
+        std::move(subject), text::gbk_to_utf16(text::before_nul(replacement)), budget,
+        [&](std::u16string_view units) {
+            while (!units.empty()) {
+                std::size_t n = std::min(units.size(), kPart);
+                if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) {
+                    --n;
+                }
+                text::append_utf16_as_gbk(gbk, units.substr(0, n));
+                units.remove_prefix(n);
+                if (gbk.size() >= kPart) {
+                    piece(gbk);
+                    gbk.clear();
+                }
+            }
+        });
+    if (error == regex::RunError::none && !gbk.empty()) {
+        piece(gbk);
+    }
+    if (why) {
+        *why = error;
+    }
+    return error == regex::RunError::none;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
     std::int32_t match_index) const {
     if (match_index < 1 || match_index > count_) {

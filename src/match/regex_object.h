@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -162,5 +163,15 @@ std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
                                 const Text& replacement, bool case_sensitive, bool multiline,
                                 bool global_search, bool quote_substitution,
                                 const regex::RunBudget& budget, regex::RunError* why = nullptr);
+
+// The same, with the result handed to `piece` in GBK, in order, in parts of some ten
+// thousand bytes that end between characters, instead of built: for a caller that
+// writes it out. The source is given up: it is freed once decoded. Nothing is handed
+// over when the run fails (false, and `why` says why).
+bool replace_all_pieces(const Text& pattern_text, Text&& source, const Text& replacement,
+                        bool case_sensitive, bool multiline, bool global_search,
+                        bool quote_substitution, const regex::RunBudget& budget,
+                        const std::function<void(std::string_view)>& piece,
+                        regex::RunError* why = nullptr);
 
 }  // namespace xlt::match

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -194,6 +195,14 @@ public:
                                           RunError* why = nullptr,
                                           std::size_t max_units = kMaxReplacedUnits) const;
 
+    // The same result handed to `piece` in order, piece by piece, instead of built: for a
+    // caller that writes it out. The whole result is measured first (against the budget
+    // and `max_units`), so that a replace that fails hands over nothing.
+    RunError replace_pieces(std::u16string source, std::u16string_view replacement,
+                            const RunBudget& budget,
+                            const std::function<void(std::u16string_view)>& piece,
+                            std::size_t max_units = kMaxReplacedUnits) const;
+
     // Every match in GBK `text`, which ends at its first NUL, as execute finds them in its
     // UTF-16 form: straight over the bytes when the direct matcher runs the pattern and
     // reads the text, else over the decoded text. Failures as for execute().
@@ -219,6 +228,10 @@ private:
     static RunError build_replaced(const RegExpMatches& matches, std::u16string_view replacement,
                                    const RunBudget& budget, std::size_t max_units,
                                    std::u16string& out);
+    // The length of the replace's result; none, or why it stopped.
+    static RunError measure_replaced(const RegExpMatches& matches, std::u16string_view replacement,
+                                     const RunBudget& budget, std::size_t max_units,
+                                     std::size_t& length);
     RunError run(const std::u16string& subject, RegExpMatches& into, const RunBudget& budget) const;
     // Both execute_text: `owned` is the text when the caller gives it up.
     TextMatches execute_text(std::string_view text, std::string* owned, const RunBudget& budget,
