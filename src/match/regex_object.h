@@ -6,8 +6,9 @@
 // Chinese character.
 //
 // The component chooses the engine (see regex/regexp.h). When it runs the pattern
-// straight over the GBK source, the object keeps a copy of the source and the byte
-// offsets of every match, and reading a match back is a copy of its bytes. Otherwise it
+// straight over the GBK source, the object keeps a copy of the source (or the source
+// itself, when the caller gives it up) and the byte offsets of every match, and reading
+// a match back is a copy of its bytes. Otherwise it
 // keeps one UTF-16 copy of the source (inside the component's match collection) and
 // the offsets of every match, and match_text and sub_match_text convert one match's
 // text on each call. Either copy is also the source that replace works on: no second
