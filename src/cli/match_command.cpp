@@ -11,6 +11,7 @@
 #include "match/expression_check.h"
 #include "match/regex_object.h"
 #include "text/codepage.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::cli {
@@ -74,10 +75,8 @@ void write_error(JsonWriter& json, const match::RegexObject& re, const Text& pat
 // `gbk`, each followed by a NUL, which no Text holds and which both code pages write as
 // itself: a batch of them converts to UTF-8 in one call.
 void append_texts(Text& gbk, const match::RegexObject& re, int match_index) {
-    gbk += re.match_text(match_index);
-    gbk += '\0';
-    for (int k = 1; k <= re.sub_match_count(); ++k) {
-        gbk += re.sub_match_text(match_index, k);
+    for (int k = 0; k <= re.sub_match_count(); ++k) {
+        re.append_text(gbk, match_index, k);
         gbk += '\0';
     }
 }
@@ -107,14 +106,19 @@ void write_batch(JsonWriter& json, const match::RegexObject& re, int first, int 
 }
 
 // The matches, converted in batches of about kBatchBytes of GBK: one conversion call per
-// batch instead of one per text, and buffers small enough to stay in the cache.
+// batch instead of one per text, into two buffers that are used again and again and
+// stay in the cache.
 void write_matches(JsonWriter& json, const match::RegexObject& re) {
     constexpr std::size_t kBatchBytes = 64 * 1024;
     Text batch;
     batch.reserve(2 * kBatchBytes);
+    std::string utf8;
+    utf8.reserve(3 * kBatchBytes);
     int first = 1;
     const auto flush = [&](int end) {
-        write_batch(json, re, first, end, text::gbk_to_utf8(batch));
+        utf8.clear();
+        text::append_gbk_as_utf8(utf8, batch);
+        write_batch(json, re, first, end, utf8);
         batch.clear();
         first = end;
     };
@@ -146,11 +150,11 @@ void write_not_in_gbk(JsonWriter& json, const std::vector<NotInGbkChar>& missing
     json.raw("]");
 }
 
-// The whole report in one buffer, written at once.
-std::string report(bool ok, const match::RegexObject& re, const Text& pattern,
-                   const MatchRequest& request, const std::vector<NotInGbkChar>& not_in_gbk) {
-    std::string out;
-    JsonWriter json(out);
+// The report, written to `out` in chunks as it is made.
+void report(std::ostream& out, bool ok, const match::RegexObject& re, const Text& pattern,
+            const MatchRequest& request, const std::vector<NotInGbkChar>& not_in_gbk) {
+    std::string chunk;
+    JsonWriter json(chunk, &out);
     json.raw("{\"ok\": ");
     json.boolean(ok);
     if (!ok) {
@@ -174,7 +178,6 @@ std::string report(bool ok, const match::RegexObject& re, const Text& pattern,
     json.raw(", ");
     write_matches(json, re);
     json.raw("}\n");
-    return out;
 }
 
 }  // namespace
@@ -189,13 +192,16 @@ int run_match(const Args& args, Streams& io) {
         const Inputs in{"match", request.codepage, io};
         std::vector<NotInGbkChar> not_in_gbk;
         const Text pattern = expression_input(request.pattern, in, &not_in_gbk);
-        const Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
+        Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
         match::RegexObject re;
-        const bool ok = re.create(pattern, source, request.case_sensitive, request.multiline,
-                                  !request.no_global, request.quotes,
+        // A second thread doesn't pay for the whole job on a busy two-core machine (see
+        // bench_cli_match), and the matches would be held twice while joined.
+        re.set_second_thread(false);
+        // The object keeps the page itself: it is held once, from the file to the output.
+        const bool ok = re.create(pattern, std::move(source), request.case_sensitive,
+                                  request.multiline, !request.no_global, request.quotes,
                                   regex::RunBudget::seconds(request.timeout_seconds));
-        const std::string out = report(ok, re, pattern, request, not_in_gbk);
-        io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+        report(io.out, ok, re, pattern, request, not_in_gbk);
         return ok ? 0 : 1;
     });
 }

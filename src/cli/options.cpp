@@ -162,10 +162,15 @@ int Command::run(const Args& args, Streams& io, const std::function<int()>& body
 
 namespace {
 
-// Everything left in `in`, in large blocks.
+// Everything left in `in`: the `expected_size` bytes of a file straight into a string of
+// that size, then (and from a pipe) in large blocks.
 std::string read_all(std::istream& in, std::size_t expected_size) {
-    std::string bytes;
-    bytes.reserve(expected_size);
+    std::string bytes(expected_size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(expected_size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (!in) {
+        return bytes;  // at the end already, or a failed read that the caller sees
+    }
     std::vector<char> block(std::size_t{1} << 16);
     while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
         bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
@@ -288,41 +293,45 @@ void warn_not_in_gbk(std::string_view utf8, const std::vector<text::NotInGbk>& m
 Text decode_text(std::string bytes, int codepage, const std::string& what, const Inputs& in,
                  bool is_file, std::vector<NotInGbkChar>* not_in_gbk) {
     const bool utf8 = codepage != text::kGbk;
-    if (utf8 && bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.erase(0, 3);
-    }
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos) {
+    // The bytes after a byte-order mark, which the conversion leaves out.
+    const std::size_t mark = utf8 && bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string_view all = bytes;
+    const std::string_view body = all.substr(mark);
+    if (const std::size_t nul = body.find('\0'); nul != std::string::npos) {
         throw UsageError{what + " holds a NUL byte (byte " + std::to_string(nul) +
                          "), which a text cannot hold"};
     }
     const std::vector<text::NotInGbk> missing =
-        utf8 ? text::chars_not_in_gbk(bytes) : std::vector<text::NotInGbk>();
+        utf8 ? text::chars_not_in_gbk(body) : std::vector<text::NotInGbk>();
     if (const std::size_t bad =
-            utf8 ? first_malformed_utf8(bytes, missing) : first_malformed_gbk(bytes);
+            utf8 ? first_malformed_utf8(body, missing) : first_malformed_gbk(body);
         bad != std::string::npos) {
-        throw UsageError{
-            what + " is not valid " + (utf8 ? "UTF-8" : "GBK") + ": byte " + std::to_string(bad) +
-            " (" + hex_byte(static_cast<unsigned char>(bytes[bad])) + ") starts no character" +
-            (utf8 && is_file ? "; for a GBK file give --encoding gbk" : "")};
+        throw UsageError{what + " is not valid " + (utf8 ? "UTF-8" : "GBK") + ": byte " +
+                         std::to_string(bad) + " (" +
+                         hex_byte(static_cast<unsigned char>(body[bad])) + ") starts no character" +
+                         (utf8 && is_file ? "; for a GBK file give --encoding gbk" : "")};
     }
     if (utf8) {
-        warn_not_in_gbk(bytes, missing, what, in);
+        warn_not_in_gbk(body, missing, what, in);
         if (not_in_gbk != nullptr) {
             for (const text::NotInGbk& c : missing) {
                 not_in_gbk->push_back(
-                    {c.character, bytes.substr(c.offset, c.length), c.code_point});
+                    {c.character, std::string(body.substr(c.offset, c.length)), c.code_point});
             }
         }
-        return text::utf8_to_gbk(bytes);
+        // In place: GBK never takes more bytes, and the page is held once.
+        text::utf8_to_gbk_in_place(bytes, mark);
+        return bytes;
     }
     // The end-of-file mark ends a GBK text as the window reads it; a text after it
     // would be lost.
-    const Text read = text::text_from_file_bytes(bytes);
-    if (bytes.find_first_not_of('\x1A', read.size()) != std::string::npos) {
-        throw UsageError{what + " holds an end-of-file mark (0x1A, byte " +
-                         std::to_string(read.size()) + ") with text after it"};
+    const std::size_t read = text::file_text_size(bytes);
+    if (bytes.find_first_not_of('\x1A', read) != std::string::npos) {
+        throw UsageError{what + " holds an end-of-file mark (0x1A, byte " + std::to_string(read) +
+                         ") with text after it"};
     }
-    return read;
+    bytes.resize(read);
+    return bytes;
 }
 
 Text input_text(const TextOrFile& given, const Inputs& in) {

@@ -10,6 +10,7 @@
 #include "match/regex_object.h"
 #include "regex/regex_budget.h"
 #include "text/codepage.h"
+#include "text/gbk_convert.h"
 #include "text/text.h"
 
 namespace xlt::cli {
@@ -74,18 +75,29 @@ int run_replace(const Args& args, Streams& io) {
         const Inputs in{"replace", request.codepage, io};
         const Text pattern = expression_input(request.pattern, in);
         const Text replacement = input_text(request.replacement, in);
-        const Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
+        Text source = input_text({std::nullopt, request.source_file, "--source-file"}, in);
 
         const regex::RunBudget budget = regex::RunBudget::seconds(request.timeout_seconds);
         regex::RunError why = regex::RunError::none;
-        const std::optional<Text> replaced =
-            match::replace_all(pattern, source, replacement, request.case_sensitive,
-                               request.multiline, !request.no_global, request.quotes, budget, &why);
-        if (!replaced) {
+        // The result goes out part by part as it is made, never whole.
+        std::string utf8;
+        const bool ok = match::replace_all_pieces(
+            pattern, std::move(source), replacement, request.case_sensitive, request.multiline,
+            !request.no_global, request.quotes, budget,
+            [&](std::string_view gbk) {
+                if (request.codepage == text::kGbk) {
+                    io.out.write(gbk.data(), static_cast<std::streamsize>(gbk.size()));
+                    return;
+                }
+                utf8.clear();
+                text::append_gbk_as_utf8(utf8, gbk);
+                io.out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+            },
+            &why);
+        if (!ok) {
             io.err << "xilitong-cli replace: " << failure_message(why, pattern, request) << '\n';
             return 1;
         }
-        io.out << (request.codepage == text::kGbk ? *replaced : text::gbk_to_utf8(*replaced));
         return 0;
     });
 }

@@ -52,6 +52,20 @@ struct ByteCounter {
 bool RegexObject::create(const Text& pattern_text, const Text& source, bool case_sensitive,
                          bool multiline, bool global_search, bool quote_substitution,
                          const regex::RunBudget& budget) {
+    return create(pattern_text, source, nullptr, case_sensitive, multiline, global_search,
+                  quote_substitution, budget);
+}
+
+bool RegexObject::create(const Text& pattern_text, Text&& source, bool case_sensitive,
+                         bool multiline, bool global_search, bool quote_substitution,
+                         const regex::RunBudget& budget) {
+    return create(pattern_text, source, &source, case_sensitive, multiline, global_search,
+                  quote_substitution, budget);
+}
+
+bool RegexObject::create(const Text& pattern_text, std::string_view source, Text* owned,
+                         bool case_sensitive, bool multiline, bool global_search,
+                         bool quote_substitution, const regex::RunBudget& budget) {
     const bool ignore_case = !case_sensitive;
     component_.reset();
     matches_.reset();
@@ -65,12 +79,14 @@ bool RegexObject::create(const Text& pattern_text, const Text& source, bool case
     component_->set_ignore_case(ignore_case);
     component_->set_multiline(multiline);
     component_->set_global(global_search);
+    component_->set_second_thread(second_thread_);
     component_->set_pattern(pattern_as_read(pattern_text, quote_substitution));
     if (!component_->is_valid()) {
         error_ = regex::RunError::syntax;
         return false;  // an invalid pattern needs no copy of the source
     }
-    regex::TextMatches found = component_->execute_text(source, budget, &error_);
+    regex::TextMatches found = owned ? component_->execute_text(std::move(*owned), budget, &error_)
+                                     : component_->execute_text(source, budget, &error_);
     if (found.bytes) {
         direct_ = std::move(found.bytes);
         count_ = static_cast<std::int32_t>(direct_->count());
@@ -133,6 +149,54 @@ std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
         return std::nullopt;
     }
     return to_text(*result);
+}
+
+bool replace_all_pieces(const Text& pattern_text, Text&& source, const Text& replacement,
+                        bool case_sensitive, bool multiline, bool global_search,
+                        bool quote_substitution, const regex::RunBudget& budget,
+                        const std::function<void(std::string_view)>& piece, regex::RunError* why) {
+    RegExp component;
+    component.set_ignore_case(!case_sensitive);
+    component.set_multiline(multiline);
+    component.set_global(global_search);
+    component.set_pattern(pattern_as_read(pattern_text, quote_substitution));
+    if (!component.is_valid()) {
+        if (why) {
+            *why = regex::RunError::syntax;
+        }
+        return false;
+    }
+    std::u16string subject = text::gbk_to_utf16(text::before_nul(source));
+    Text().swap(source);  // decoded: not needed beside its UTF-16 form
+    // The result in GBK through one buffer, handed over whenever it holds kPart bytes;
+    // a long piece goes in parts that end between characters (never inside a surrogate
+    // pair).
+    constexpr std::size_t kPart = 32 * 1024;
+    Text gbk;
+    gbk.reserve(3 * kPart);
+    const regex::RunError error = component.replace_pieces(
+        std::move(subject), text::gbk_to_utf16(text::before_nul(replacement)), budget,
+        [&](std::u16string_view units) {
+            while (!units.empty()) {
+                std::size_t n = std::min(units.size(), kPart);
+                if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) {
+                    --n;
+                }
+                text::append_utf16_as_gbk(gbk, units.substr(0, n));
+                units.remove_prefix(n);
+                if (gbk.size() >= kPart) {
+                    piece(gbk);
+                    gbk.clear();
+                }
+            }
+        });
+    if (error == regex::RunError::none && !gbk.empty()) {
+        piece(gbk);
+    }
+    if (why) {
+        *why = error;
+    }
+    return error == regex::RunError::none;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> RegexObject::match_place(
@@ -318,6 +382,22 @@ std::vector<Span> RegexObject::byte_spans() const {
         }
     }
     return out;
+}
+
+void RegexObject::append_text(Text& out, std::int32_t match_index, std::int32_t sub_index) const {
+    if (match_index < 1 || match_index > count_ || sub_index < 0 || sub_index > groups_) {
+        return;
+    }
+    const auto i = static_cast<std::size_t>(match_index - 1);
+    if (direct_) {
+        const std::uint32_t* at = direct_offsets_ + i * direct_stride_ + 2 * sub_index;
+        if (at[0] != kUnsetOffset) {
+            out.append(direct_bytes_ + at[0], at[1] - at[0]);
+        }
+        return;
+    }
+    const RegExpMatch match = matches_->item(i);
+    text::append_utf16_as_gbk(out, sub_index == 0 ? match.value() : match.sub_match(sub_index - 1));
 }
 
 Text RegexObject::general_match_text(std::int32_t match_index) const {

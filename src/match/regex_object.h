@@ -6,8 +6,9 @@
 // Chinese character.
 //
 // The component chooses the engine (see regex/regexp.h). When it runs the pattern
-// straight over the GBK source, the object keeps a copy of the source and the byte
-// offsets of every match, and reading a match back is a copy of its bytes. Otherwise it
+// straight over the GBK source, the object keeps a copy of the source (or the source
+// itself, when the caller gives it up) and the byte offsets of every match, and reading
+// a match back is a copy of its bytes. Otherwise it
 // keeps one UTF-16 copy of the source (inside the component's match collection) and
 // the offsets of every match, and match_text and sub_match_text convert one match's
 // text on each call. Either copy is also the source that replace works on: no second
@@ -15,8 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,15 @@ public:
     bool create(const Text& pattern_text, const Text& source, bool case_sensitive = false,
                 bool multiline = true, bool global_search = true, bool quote_substitution = false,
                 const regex::RunBudget& budget = regex::RunBudget());
+    // The same with a source the caller gives up: the object keeps it instead of a copy
+    // where it can (a page is then held once).
+    bool create(const Text& pattern_text, Text&& source, bool case_sensitive = false,
+                bool multiline = true, bool global_search = true, bool quote_substitution = false,
+                const regex::RunBudget& budget = regex::RunBudget());
+
+    // Whether the next creates may share a run over a large text with a second thread
+    // (see regex::RegExp::set_second_thread); they may unless told otherwise.
+    void set_second_thread(bool on) { second_thread_ = on; }
 
     // Why the last create returned false (none after a create that succeeded).
     regex::RunError error() const { return error_; }
@@ -78,6 +90,9 @@ public:
         }
         return general_sub_match_text(match_index, sub_index);
     }
+    // match_text (`sub_index` 0) or sub_match_text appended to `out`, which keeps its
+    // capacity: for read-backs of every match, without a string for each.
+    void append_text(Text& out, std::int32_t match_index, std::int32_t sub_index = 0) const;
     // The number of capturing groups, read from the first match; 0 without a match.
     std::int32_t sub_match_count() const { return groups_; }
 
@@ -107,6 +122,11 @@ public:
     std::vector<regex::Span> byte_spans() const;
 
 private:
+    // Both create: `owned` is the source when the caller gives it up.
+    bool create(const Text& pattern_text, std::string_view source, Text* owned, bool case_sensitive,
+                bool multiline, bool global_search, bool quote_substitution,
+                const regex::RunBudget& budget);
+
     // Copies share the component and the collection and own their source text.
     std::shared_ptr<regex::RegExp> component_;
     std::shared_ptr<const regex::RegExpMatches> matches_;
@@ -115,6 +135,7 @@ private:
     std::int32_t count_ = 0;
     regex::RunError error_ = regex::RunError::none;
     std::int32_t groups_ = 0;  // of the first match; 0 without a match
+    bool second_thread_ = true;
     // Of direct_, when it is there: its copy of the source (null for an empty source)
     // and its offsets (each match's start and end, then each group's; kUnsetOffset for
     // a group that took no part), at hand so that reading a match back is a copy of its
@@ -143,5 +164,15 @@ std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
                                 const Text& replacement, bool case_sensitive, bool multiline,
                                 bool global_search, bool quote_substitution,
                                 const regex::RunBudget& budget, regex::RunError* why = nullptr);
+
+// The same, with the result handed to `piece` in GBK, in order, in parts of some ten
+// thousand bytes that end between characters, instead of built: for a caller that
+// writes it out. The source is given up: it is freed once decoded. Nothing is handed
+// over when the run fails (false, and `why` says why).
+bool replace_all_pieces(const Text& pattern_text, Text&& source, const Text& replacement,
+                        bool case_sensitive, bool multiline, bool global_search,
+                        bool quote_substitution, const regex::RunBudget& budget,
+                        const std::function<void(std::string_view)>& piece,
+                        regex::RunError* why = nullptr);
 
 }  // namespace xlt::match

@@ -122,7 +122,14 @@ char* ByteMatches::reserve(std::size_t n) {
         capacity_ = n;
     }
     size_ = n;
+    data_ = bytes_.get();
     return bytes_.get();
+}
+
+void ByteMatches::take(std::string&& text) {
+    taken_ = std::move(text);
+    size_ = taken_.size();
+    data_ = taken_.data();
 }
 
 std::optional<Span> ByteMatches::span(std::size_t index, std::size_t k) const {
@@ -223,19 +230,36 @@ std::shared_ptr<const RegExpMatches> RegExp::execute(std::u16string subject,
 
 TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
                                  RunError* why) const {
+    return execute_text(text, nullptr, budget, why);
+}
+
+TextMatches RegExp::execute_text(std::string&& text, const RunBudget& budget, RunError* why) const {
+    return execute_text(text, &text, budget, why);
+}
+
+TextMatches RegExp::execute_text(std::string_view text, std::string* owned, const RunBudget& budget,
+                                 RunError* why) const {
     if (const direct::DirectMatcher* direct = direct_matcher()) {
+        const std::size_t two_threads_from =
+            second_thread_ ? direct::DirectMatcher::kTwoThreadsFrom : std::string_view::npos;
         auto found = std::make_shared<ByteMatches>();
         found->groups_ = direct->groups();
         // The engine looks for a NUL on its way through the text; only a text that holds
         // one is run again up to it.
         std::size_t nul = std::string_view::npos;
-        bool ran = direct->run(text, global_, found->offsets_, found->reserve(text.size()),
-                               direct::DirectMatcher::kTwoThreadsFrom, &nul, &budget);
+        bool ran = direct->run(text, global_, found->offsets_,
+                               owned ? nullptr : found->reserve(text.size()), two_threads_from,
+                               &nul, &budget);
         if (!ran && nul != std::string_view::npos && budget.stop_reason() == RunError::none) {
-            const std::string_view before = text::before_nul(text);
+            text = text::before_nul(text);
+            if (owned) {
+                owned->resize(text.size());
+                text = *owned;
+            }
             found->offsets_.clear();
-            ran = direct->run(before, global_, found->offsets_, found->reserve(before.size()),
-                              direct::DirectMatcher::kTwoThreadsFrom, nullptr, &budget);
+            ran = direct->run(text, global_, found->offsets_,
+                              owned ? nullptr : found->reserve(text.size()), two_threads_from,
+                              nullptr, &budget);
         }
         if (!ran && budget.stop_reason() != RunError::none) {
             if (why) {
@@ -247,12 +271,18 @@ TextMatches RegExp::execute_text(std::string_view text, const RunBudget& budget,
             if (why) {
                 *why = RunError::none;
             }
+            if (owned) {
+                found->take(std::move(*owned));
+            }
             return {std::move(found), nullptr};
         }
     }
-    return {nullptr, execute(text::gbk_to_utf16(text::before_nul(text),
-                                                RegExpMatches::spare_subject_buffer()),
-                             budget, why)};
+    std::u16string subject =
+        text::gbk_to_utf16(text::before_nul(text), RegExpMatches::spare_subject_buffer());
+    if (owned) {
+        std::string().swap(*owned);  // decoded: not needed beside its UTF-16 form
+    }
+    return {nullptr, execute(std::move(subject), budget, why)};
 }
 
 std::optional<std::u16string> RegExp::replace(std::u16string_view source,
@@ -336,45 +366,92 @@ void for_each_piece(const RegExpMatches& matches, std::u16string_view subject,
 
 }  // namespace
 
-RunError RegExp::build_replaced(const RegExpMatches& matches, std::u16string_view replacement,
-                                const RunBudget& budget, std::size_t max_units,
-                                std::u16string& out) {
-    const std::u16string_view subject = matches.subject_;
-    // The clock is read every so many pieces or units.
-    constexpr std::size_t kWorkBetweenChecks = std::size_t{1} << 16;
-    std::size_t work = 0;
-    RunError error = RunError::none;
-    const auto still_in_budget = [&](std::size_t units) {
-        work += units + 1;
-        if (work >= kWorkBetweenChecks) {
-            work = 0;
-            if (budget.spent()) {
-                error = budget.stop_reason();
+namespace {
+
+// Whether the budget still holds after `units` more of work, reading the clock every so
+// many pieces or units.
+class BuildBudget {
+public:
+    explicit BuildBudget(const RunBudget& budget) : budget_(budget) {}
+
+    bool still_in(std::size_t units) {
+        constexpr std::size_t kWorkBetweenChecks = std::size_t{1} << 16;
+        work_ += units + 1;
+        if (work_ >= kWorkBetweenChecks) {
+            work_ = 0;
+            if (budget_.spent()) {
+                error = budget_.stop_reason();
                 return false;
             }
         }
         return true;
-    };
-    // Measured first, so that a result over the limit is refused before any of it is
-    // made, and the one that is made is allocated once.
-    std::size_t length = 0;
-    for_each_piece(matches, subject, replacement, [&](std::u16string_view piece) {
+    }
+
+    RunError error = RunError::none;
+
+private:
+    const RunBudget& budget_;
+    std::size_t work_ = 0;
+};
+
+}  // namespace
+
+RunError RegExp::measure_replaced(const RegExpMatches& matches, std::u16string_view replacement,
+                                  const RunBudget& budget, std::size_t max_units,
+                                  std::size_t& length) {
+    BuildBudget check(budget);
+    length = 0;
+    for_each_piece(matches, matches.subject_, replacement, [&](std::u16string_view piece) {
         if (piece.size() > max_units - length) {
-            error = RunError::limit;
+            check.error = RunError::limit;
             return false;
         }
         length += piece.size();
-        return still_in_budget(0);
+        return check.still_in(0);
     });
+    return check.error;
+}
+
+RunError RegExp::build_replaced(const RegExpMatches& matches, std::u16string_view replacement,
+                                const RunBudget& budget, std::size_t max_units,
+                                std::u16string& out) {
+    // Measured first, so that a result over the limit is refused before any of it is
+    // made, and the one that is made is allocated once.
+    std::size_t length = 0;
+    if (const RunError error = measure_replaced(matches, replacement, budget, max_units, length);
+        error != RunError::none) {
+        return error;
+    }
+    BuildBudget check(budget);
+    out.reserve(length);
+    for_each_piece(matches, matches.subject_, replacement, [&](std::u16string_view piece) {
+        out.append(piece);
+        return check.still_in(piece.size());
+    });
+    return check.error;
+}
+
+RunError RegExp::replace_pieces(std::u16string source, std::u16string_view replacement,
+                                const RunBudget& budget,
+                                const std::function<void(std::u16string_view)>& piece,
+                                std::size_t max_units) const {
+    RegExpMatches matches;
+    matches.subject_ = std::move(source);
+    RunError error = run(matches.subject_, matches, budget);
+    std::size_t length = 0;
+    if (error == RunError::none) {
+        error = measure_replaced(matches, replacement, budget, max_units, length);
+    }
     if (error != RunError::none) {
         return error;
     }
-    out.reserve(length);
-    for_each_piece(matches, subject, replacement, [&](std::u16string_view piece) {
-        out.append(piece);
-        return still_in_budget(piece.size());
+    // Measured within the budget: handing the pieces over is bounded work, and stopping
+    // halfway would leave the caller half a result.
+    for_each_piece(matches, matches.subject_, replacement, [&](std::u16string_view p) {
+        piece(p);
+        return true;
     });
-    return error;
+    return RunError::none;
 }
 
 }  // namespace xlt::regex

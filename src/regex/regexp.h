@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,8 +102,8 @@ private:
     std::vector<std::uint32_t> offsets_;
 };
 
-// Matches found straight in GBK text: a copy of the text (up to its first NUL) and the
-// byte offsets of every match.
+// Matches found straight in GBK text: the text (up to its first NUL; a copy, or the
+// caller's own handed over) and the byte offsets of every match.
 class ByteMatches {
 public:
     static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
@@ -116,13 +117,13 @@ public:
 
     std::size_t count() const { return offsets_.size() / stride(); }
     std::size_t group_count() const { return groups_; }
-    std::string_view text() const { return {bytes_.get(), size_}; }
+    std::string_view text() const { return {data_, size_}; }
     // The offsets of match i (from 0) start at offsets()[i * stride()]: the match's start
     // and end, then each group's (kUnset for a group that took no part). For read-backs
     // that want no more than a copy of the bytes.
     std::size_t stride() const { return 2 * (groups_ + 1); }
     const std::uint32_t* offsets() const { return offsets_.data(); }
-    const char* bytes() const { return bytes_.get(); }
+    const char* bytes() const { return data_; }
     // Match `index` (from 0) when `k` is 0, else its group k (from 1), as a byte span;
     // nullopt for a group that took no part.
     std::optional<Span> span(std::size_t index, std::size_t k = 0) const;
@@ -131,10 +132,14 @@ private:
     friend class RegExp;
     // Room for `n` bytes of text, not initialised (the matcher copies into it).
     char* reserve(std::size_t n);
+    // The text itself, instead of a copy.
+    void take(std::string&& text);
 
-    std::unique_ptr<char[]> bytes_;  // `size_` bytes of `capacity_`
+    const char* data_ = nullptr;     // `size_` bytes: in bytes_ or taken_
+    std::unique_ptr<char[]> bytes_;  // `capacity_` bytes
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
+    std::string taken_;
     std::vector<std::uint32_t> offsets_;
     std::size_t groups_ = 0;
 };
@@ -164,6 +169,12 @@ public:
     void set_multiline(bool on);
     bool global() const { return global_; }
     void set_global(bool on) { global_ = on; }
+    // Whether execute_text may share a run over a large text with a second thread (it
+    // may unless told otherwise). A process that does nothing else but the run and its
+    // output gains nothing by it on a busy two-core machine and holds the matches twice
+    // while the threads' shares are joined.
+    bool second_thread() const { return second_thread_; }
+    void set_second_thread(bool on) { second_thread_ = on; }
 
     // Every non-overlapping match from left to right (only the first without Global);
     // after an empty match the next attempt starts one unit later. Null when the
@@ -184,10 +195,22 @@ public:
                                           RunError* why = nullptr,
                                           std::size_t max_units = kMaxReplacedUnits) const;
 
+    // The same result handed to `piece` in order, piece by piece, instead of built: for a
+    // caller that writes it out. The whole result is measured first (against the budget
+    // and `max_units`), so that a replace that fails hands over nothing.
+    RunError replace_pieces(std::u16string source, std::u16string_view replacement,
+                            const RunBudget& budget,
+                            const std::function<void(std::u16string_view)>& piece,
+                            std::size_t max_units = kMaxReplacedUnits) const;
+
     // Every match in GBK `text`, which ends at its first NUL, as execute finds them in its
     // UTF-16 form: straight over the bytes when the direct matcher runs the pattern and
     // reads the text, else over the decoded text. Failures as for execute().
     TextMatches execute_text(std::string_view text, const RunBudget& budget = RunBudget(),
+                             RunError* why = nullptr) const;
+    // The same for a text the caller gives up: the matches keep it instead of a copy (or,
+    // when the general engine runs, it is freed once decoded).
+    TextMatches execute_text(std::string&& text, const RunBudget& budget = RunBudget(),
                              RunError* why = nullptr) const;
 
     // Whether the pattern compiles (compiling it if needed), and why not.
@@ -205,12 +228,20 @@ private:
     static RunError build_replaced(const RegExpMatches& matches, std::u16string_view replacement,
                                    const RunBudget& budget, std::size_t max_units,
                                    std::u16string& out);
+    // The length of the replace's result; none, or why it stopped.
+    static RunError measure_replaced(const RegExpMatches& matches, std::u16string_view replacement,
+                                     const RunBudget& budget, std::size_t max_units,
+                                     std::size_t& length);
     RunError run(const std::u16string& subject, RegExpMatches& into, const RunBudget& budget) const;
+    // Both execute_text: `owned` is the text when the caller gives it up.
+    TextMatches execute_text(std::string_view text, std::string* owned, const RunBudget& budget,
+                             RunError* why) const;
 
     std::u16string pattern_;
     bool ignore_case_ = false;
     bool multiline_ = false;
     bool global_ = false;
+    bool second_thread_ = true;
     // Compiled on first use by const calls, which copies of an object sharing this one
     // may make on several threads at once: the lock guards the compiled pattern and
     // its JIT code while they are made.

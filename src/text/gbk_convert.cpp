@@ -304,6 +304,50 @@ std::string utf8_to_gbk(std::string_view utf8) {
     });
 }
 
+void utf8_to_gbk_in_place(std::string& bytes, std::size_t skip) {
+    // Each character is written no later than it is read (GBK never takes more bytes),
+    // and a block of sixteen is written only when all of it is ASCII: a block written
+    // before its rest is known would overwrite bytes not yet read.
+    const auto* in = bytes_of(bytes);
+    char* out = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = std::min(skip, n);
+    std::size_t j = 0;
+    while (i < n) {
+        if (in[i] >= 0x80) {
+            const CodePoint c = next_code_point(in + i, n - i);
+            i += c.length;
+            j += put_gbk(c.value, out + j);
+            continue;
+        }
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(block) != 0) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), block);
+            i += 16;
+            j += 16;
+        }
+#endif
+        while (i < n && in[i] < 0x80) {
+            out[j++] = static_cast<char>(in[i++]);
+        }
+    }
+    bytes.resize(j);
+}
+
+void append_utf16_as_gbk(std::string& out, std::u16string_view units) {
+    // Two bytes at most for each unit, and room for a vector block.
+    const std::size_t n = units.size();
+    std::size_t j = out.size();
+    out.resize(j + 2 * n + 16);
+    std::size_t i = 0;
+    transcode<char16_t, char, next_utf16, put_gbk>(units.data(), n, n, i, out.data(), j);
+    out.resize(j);
+}
+
 void append_gbk_as_utf8(std::string& out, std::string_view gbk) {
     // Room for the usual case (three UTF-8 bytes for every two GBK bytes), more when a
     // stretch of lone bytes above ASCII (three UTF-8 bytes each) needs it.

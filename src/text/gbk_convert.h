@@ -25,6 +25,9 @@
 namespace xlt::text {
 
 std::string utf8_to_gbk(std::string_view utf8);
+// The UTF-8 of `bytes` after its first `skip` bytes (a byte-order mark, say), converted
+// to GBK in place of the whole string: a page converts without a second buffer.
+void utf8_to_gbk_in_place(std::string& bytes, std::size_t skip = 0);
 std::string gbk_to_utf8(std::string_view gbk);
 // The same, appended to `out`, which keeps its capacity (for many short texts into one
 // buffer).
@@ -34,6 +37,8 @@ void append_gbk_as_utf8(std::string& out, std::string_view gbk);
 // than into fresh pages.
 std::u16string gbk_to_utf16(std::string_view gbk, std::u16string buffer = {});
 std::string utf16_to_gbk(std::u16string_view units);
+// The same, appended to `out`, which keeps its capacity.
+void append_utf16_as_gbk(std::string& out, std::u16string_view units);
 
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view units);

@@ -57,6 +57,10 @@ std::vector<Text> split_text(std::string_view text, std::string_view separator) 
 }
 
 Text text_from_file_bytes(std::string_view bytes) {
+    return Text(bytes.substr(0, file_text_size(bytes)));
+}
+
+std::size_t file_text_size(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[pos]);
@@ -70,7 +74,7 @@ Text text_from_file_bytes(std::string_view bytes) {
         // takes the next one with it, so an end mark right after it doesn't count.
         pos += (c >= 0x80 && pos + 1 < bytes.size()) ? 2 : 1;
     }
-    return Text(bytes.substr(0, pos));
+    return pos;
 }
 
 std::string_view before_nul(std::string_view bytes) {

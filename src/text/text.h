@@ -57,6 +57,8 @@ std::vector<Text> split_text(std::string_view text, std::string_view separator);
 // that starts a character, where (unlike char_length) any byte of 0x80 or above takes
 // the next byte with it. A lead byte directly followed by NUL is dropped with the rest.
 Text text_from_file_bytes(std::string_view bytes);
+// Its length: what a caller holding the bytes keeps of them.
+std::size_t file_text_size(std::string_view bytes);
 
 // The bytes before the first NUL: where a Text ends when it is read as one.
 std::string_view before_nul(std::string_view bytes);

@@ -123,6 +123,42 @@ TEST_F(MatchCommandTest, PrintsMatchesAsJson) {
     }
 }
 
+// The output goes out in chunks as it is made: many matches and one text longer than a
+// chunk, with escapes and Chinese throughout, come out whole and in order.
+TEST_F(MatchCommandTest, ALargeOutputComesWhole) {
+    const auto json_string = [](const std::string& utf8) {
+        std::string out = "\"";
+        for (const char c : utf8) {
+            out += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\t' ? "\\t" : std::string(1, c);
+        }
+        return out + "\"";
+    };
+    std::string source;
+    std::vector<std::string> cells;
+    for (int i = 0; i < 6000; ++i) {
+        cells.push_back("中\"" + std::to_string(i) + "\\\t文");
+    }
+    std::string long_cell;
+    for (int i = 0; i < 20000; ++i) {
+        long_cell += i % 7 == 0 ? "\"\\" : "文字a";
+    }
+    cells.insert(cells.begin() + 3000, long_cell);
+    std::string expected = R"({"ok": true, "count": )" + std::to_string(cells.size()) +
+                           R"(, "groups": 1, "matches": [)";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        source += "<td>" + cells[i] + "</td>\n";
+        const std::string text = json_string("<td>" + cells[i] + "</td>");
+        expected += (i ? ", {\"text\": " : "{\"text\": ") + text + ", \"groups\": [" +
+                    json_string(cells[i]) + "]}";
+    }
+    expected += "]}\n";
+    const Result r =
+        run({"--source-file", file("page.html", source), "--pattern", "<td>(.*?)</td>"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GT(r.out.size(), std::size_t{256} * 1024);
+    EXPECT_EQ(r.out, expected);
+}
+
 TEST_F(MatchCommandTest, ReadsThePatternFromAFile) {
     const Result r = run({"--pattern-file", file("p.txt", "\xD6\xD0+"), "--encoding", "gbk",
                           "--source-file", file("s.txt", "\xD6\xD0\xD6\xD0")});

@@ -69,6 +69,40 @@ TEST_F(ReplaceCommandTest, ReplacesWithTheComponentsDollarRules) {
     }
 }
 
+// The result goes out in parts as it is made: many replacements, and one longer than a
+// part ($' on the first match only), in UTF-8 and in GBK, come out whole and in order.
+TEST_F(ReplaceCommandTest, ALargeResultComesWhole) {
+    std::string source;
+    std::string every;
+    for (int i = 0; i < 8000; ++i) {
+        const std::string cell = "中" + std::to_string(i) + "文";
+        source += "<td>" + cell + "</td>\n";
+        every += "[" + cell + "]\n";
+    }
+    const std::string rest = source.substr(source.find("</td>") + 5);
+    const std::string first_only = "[中0文]" + rest + rest;
+    for (const bool gbk : {false, true}) {
+        const auto as = [&](const std::string& utf8) {
+            return gbk ? text::utf8_to_gbk(utf8) : utf8;
+        };
+        const std::string path = file("page.html", as(source));
+        const std::vector<std::pair<Args, std::string>> cases = {
+            {{"--replacement", "[$1]"}, every},
+            {{"--replacement", "[$1]$'", "--no-global"}, first_only},
+        };
+        for (const auto& [options, expected] : cases) {
+            Args args = {"--source-file", path, "--pattern", "<td>(.*?)</td>"};
+            args.insert(args.end(), options.begin(), options.end());
+            if (gbk) {
+                args.insert(args.end(), {"--encoding", "gbk"});
+            }
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, as(expected)) << options[1] << (gbk ? " GBK" : "");
+        }
+    }
+}
+
 TEST_F(ReplaceCommandTest, FilesAndEncodings) {
     const std::string source = file("gbk.txt", text::utf8_to_gbk("价格：12 元"));
     const std::string replacement = file("r.txt", text::utf8_to_gbk("<$&>"));

@@ -222,6 +222,14 @@ TEST(RegexObjectTest, SourcesEitherEngineTakesReadBackAlike) {
             for (int k = 0; k <= plain.sub_match_count() + 1; ++k) {
                 EXPECT_EQ(plain.sub_match_text(i, k), general.sub_match_text(i, k))
                     << pattern << " #" << i << "." << k;
+                // Appended to a buffer, as read back alone.
+                for (const RegexObject* re : {&plain, &general}) {
+                    Text appended = "x";
+                    re->append_text(appended, i, k);
+                    EXPECT_EQ(appended,
+                              "x" + (k == 0 ? re->match_text(i) : re->sub_match_text(i, k)))
+                        << pattern << " #" << i << "." << k;
+                }
             }
         }
     }
@@ -266,7 +274,8 @@ TEST(RegexObjectTest, ByteSpansPointIntoTheSource) {
 }
 
 // A source ends at its first NUL byte, whichever engine runs it and wherever the NUL
-// is: the matches are those of the text before it.
+// is, and whether the object copies it or is given it: the matches are those of the
+// text before it.
 TEST(RegexObjectTest, ASourceEndsAtItsFirstNul) {
     std::string page;
     while (page.size() < 1'200'000) {
@@ -297,6 +306,14 @@ TEST(RegexObjectTest, ASourceEndsAtItsFirstNul) {
         EXPECT_EQ(whole.match_text(last), prefix.match_text(last)) << c.label;
         EXPECT_EQ(whole.sub_match_text(last, 1), prefix.sub_match_text(last, 1)) << c.label;
         EXPECT_EQ(whole.replace("x"), prefix.replace("x")) << c.label;
+        // The same with the source given up instead of copied, on one thread.
+        RegexObject given;
+        given.set_second_thread(false);
+        ASSERT_TRUE(given.create(G("<td>(.*?)</td>"), std::string(c.source))) << c.label;
+        ASSERT_EQ(given.match_count(), prefix.match_count()) << c.label;
+        EXPECT_EQ(given.match_text(last), prefix.match_text(last)) << c.label;
+        EXPECT_EQ(given.sub_match_text(last, 1), prefix.sub_match_text(last, 1)) << c.label;
+        EXPECT_EQ(given.replace("x"), prefix.replace("x")) << c.label;
     }
 }
 

@@ -205,6 +205,14 @@ TEST(GbkConvertTest, RandomTextsAsIcu) {
             }
             const std::string why = first_difference(text);
             ASSERT_EQ(why, "") << shape.name << ": " << hex(text.substr(0, 400));
+            // In place, from the start and after a mark to skip, as into a new string.
+            const std::string gbk = utf8_to_gbk(text);
+            std::string in_place = text;
+            utf8_to_gbk_in_place(in_place);
+            ASSERT_EQ(in_place, gbk) << shape.name << ": " << hex(text.substr(0, 400));
+            in_place = "\xEF\xBB\xBF" + text;
+            utf8_to_gbk_in_place(in_place, 3);
+            ASSERT_EQ(in_place, gbk) << shape.name << ": " << hex(text.substr(0, 400));
             if (is_well_formed_gbk(text)) {
                 ASSERT_EQ(utf8_to_gbk(gbk_to_utf8(text)), text) << shape.name;
                 ASSERT_EQ(utf16_to_gbk(gbk_to_utf16(text)), text) << shape.name;
@@ -213,7 +221,8 @@ TEST(GbkConvertTest, RandomTextsAsIcu) {
     }
 }
 
-// Many short texts appended to one buffer give what converting each alone gives; a
+// Many short texts appended to one buffer give what converting each alone gives (GBK to
+// UTF-8, UTF-16 to GBK); a
 // decoding buffer lent with more room than needed is cut to the result.
 TEST(GbkConvertTest, AppendingAndLentBuffers) {
     const std::vector<std::string> pieces = {
@@ -225,6 +234,15 @@ TEST(GbkConvertTest, AppendingAndLentBuffers) {
         expected += icu::gbk_to_utf8(piece);
     }
     EXPECT_EQ(appended, expected);
+    std::string units_appended = "{";
+    std::string units_expected = "{";
+    for (const std::u16string& units :
+         {std::u16string(), std::u16string(u"abc"), std::u16string(u"中文"),
+          std::u16string(u"\xD800x\x20AC"), std::u16string(3000, u'中'), std::u16string(u"z")}) {
+        append_utf16_as_gbk(units_appended, units);
+        units_expected += utf16_to_gbk(units);
+    }
+    EXPECT_EQ(units_appended, units_expected);
     EXPECT_EQ(gbk_to_utf16("\xD6\xD0z", std::u16string(100, u'x')), u"中z");
 }
 

@@ -380,6 +380,13 @@ public:
 
     // False, with `offsets` as it was, when a search went over the budget.
     bool join() {
+        // Room for every piece's matches at once: the run's are nearly all of them, and
+        // a vector grown match by match copies itself over and over.
+        std::size_t found = 0;
+        for (std::size_t i = 0; i + 1 < plan_.search_from.size(); ++i) {
+            found += plan_.results[i].offsets.size();
+        }
+        offsets_.reserve(kept_ + found);
         for (std::size_t i = 0; i + 1 < plan_.search_from.size(); ++i) {
             const Next next = take_piece(plan_.results[i]);
             if (next == Next::done) {
