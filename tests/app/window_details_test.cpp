@@ -141,7 +141,7 @@ TEST_F(WindowDetailsTest, FileDialogShowsSizeTypeAndDateWhole) {
             }
             return whole;
         };
-        QTest::qWaitFor(look, 10000);
+        (void)QTest::qWaitFor(look, 10000);  // what was seen says the rest
         dialog->reject();
     });
     sys::file_dialog::Options options;

@@ -180,7 +180,7 @@ TEST(GenerateCommand, ChecksAgainstTheSourceFileAndReportsInJson) {
 
     const Outcome plain = generate(args, sample);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, R"x(<a\s+class="nav"\s+href="(.*?)")x"
+    EXPECT_EQ(plain.out, R"x(<a\s+class="nav"\s+href="(.*?)">[^<]*</a>)x"
                          "\n");
 
     Args with_json = args;
@@ -189,7 +189,7 @@ TEST(GenerateCommand, ChecksAgainstTheSourceFileAndReportsInJson) {
     EXPECT_EQ(json.status, 0) << json.err;
     for (
         const char* part : {
-            R"x("expression": "<a\\s+class=\"nav\"\\s+href=\"(.*?)\"")x",
+            R"x("expression": "<a\\s+class=\"nav\"\\s+href=\"(.*?)\">[^<]*</a>")x",
             R"x("sample": {"ran": true, "passed": true})x",
             R"x("source_place": {"ran": false, "passed": false})x",
             R"x("records": {"ran": true, "passed": true})x",
