@@ -408,8 +408,10 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
         search.records.clear();
         search.complete = false;
     };
-    // The next place at or after `from` where sample token j fits, within the line.
-    auto next_fit = [&](std::size_t j, std::size_t from) -> std::optional<std::size_t> {
+    // The next place at or after `from` where sample token j fits, passing only tokens
+    // that `passes` lets by.
+    auto fit_past = [&](std::size_t j, std::size_t from,
+                        const auto& passes) -> std::optional<std::size_t> {
         for (std::size_t q = from; q < n; ++q) {
             if (!step()) {
                 return std::nullopt;
@@ -417,11 +419,15 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
             if (same_key(key(q), keys[j], case_sensitive)) {
                 return q;
             }
-            if (text && is_line_break(key(q))) {
+            if (!passes(key(q))) {
                 return std::nullopt;
             }
         }
         return std::nullopt;
+    };
+    // Within the line.
+    auto next_fit = [&](std::size_t j, std::size_t from) {
+        return fit_past(j, from, [&](std::string_view k) { return !(text && is_line_break(k)); });
     };
     // The names of the sample's own elements ("a" for "<a" and "</a"). An element the
     // sample has, more often in a record, makes another kind of record (a list entry
@@ -434,23 +440,14 @@ void search_pass(std::string_view source, const SampleSkeleton& skeleton, std::s
             own_names.push_back(name);
         }
     }
-    // The same for a token after the last target, past inline elements the sample lacks.
-    auto next_inline_fit = [&](std::size_t j, std::size_t from) -> std::optional<std::size_t> {
-        for (std::size_t q = from; q < n; ++q) {
-            if (!step()) {
-                return std::nullopt;
-            }
-            if (same_key(key(q), keys[j], case_sensitive)) {
-                return q;
-            }
-            const std::string_view name = tag_name(key(q));
-            if (!is_inline_token(key(q)) ||
-                std::any_of(own_names.begin(), own_names.end(),
-                            [&](std::string_view own) { return same_key(own, name, false); })) {
-                return std::nullopt;
-            }
-        }
-        return std::nullopt;
+    // After the last target: past inline elements the sample lacks.
+    auto next_inline_fit = [&](std::size_t j, std::size_t from) {
+        return fit_past(j, from, [&](std::string_view k) {
+            const std::string_view name = tag_name(k);
+            return is_inline_token(k) &&
+                   std::none_of(own_names.begin(), own_names.end(),
+                                [&](std::string_view own) { return same_key(own, name, false); });
+        });
     };
     std::vector<std::size_t> at(m);
     std::vector<std::size_t> choices;  // sample tokens whose place may move on

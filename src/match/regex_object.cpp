@@ -126,11 +126,13 @@ std::optional<Text> RegexObject::replace(const Text& replacement, const regex::R
     return to_text(*result);
 }
 
-std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
-                                const Text& replacement, bool case_sensitive, bool multiline,
-                                bool global_search, bool quote_substitution,
-                                const regex::RunBudget& budget, regex::RunError* why) {
-    RegExp component;
+namespace {
+
+// Sets a replace's component up as the match page's options ask; false, with `why`
+// saying so, when the pattern does not compile.
+bool set_up_replace(RegExp& component, const Text& pattern_text, bool case_sensitive,
+                    bool multiline, bool global_search, bool quote_substitution,
+                    regex::RunError* why) {
     component.set_ignore_case(!case_sensitive);
     component.set_multiline(multiline);
     component.set_global(global_search);
@@ -139,6 +141,20 @@ std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
         if (why) {
             *why = regex::RunError::syntax;
         }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Text> replace_all(const Text& pattern_text, const Text& source,
+                                const Text& replacement, bool case_sensitive, bool multiline,
+                                bool global_search, bool quote_substitution,
+                                const regex::RunBudget& budget, regex::RunError* why) {
+    RegExp component;
+    if (!set_up_replace(component, pattern_text, case_sensitive, multiline, global_search,
+                        quote_substitution, why)) {
         return std::nullopt;
     }
     // The same subject a create would match: the source up to its first NUL.
@@ -156,14 +172,8 @@ bool replace_all_pieces(const Text& pattern_text, Text&& source, const Text& rep
                         bool quote_substitution, const regex::RunBudget& budget,
                         const std::function<void(std::string_view)>& piece, regex::RunError* why) {
     RegExp component;
-    component.set_ignore_case(!case_sensitive);
-    component.set_multiline(multiline);
-    component.set_global(global_search);
-    component.set_pattern(pattern_as_read(pattern_text, quote_substitution));
-    if (!component.is_valid()) {
-        if (why) {
-            *why = regex::RunError::syntax;
-        }
+    if (!set_up_replace(component, pattern_text, case_sensitive, multiline, global_search,
+                        quote_substitution, why)) {
         return false;
     }
     std::u16string subject = text::gbk_to_utf16(text::before_nul(source));
