@@ -22,8 +22,10 @@ constexpr std::size_t kRecordSearchSteps = 40'000'000;
 // compiling what no one can use (the sample then is a whole page, not a record).
 constexpr std::size_t kLongestCandidate = 64 * 1024;
 
-// Where the rules put the markers: each row's text in turn, at every occurrence that no
-// earlier marker has taken.
+// The targets the user meant: each row's text in turn, at its first occurrence that no
+// earlier row has taken. One group a row: a text that stands twice in the sample (a
+// link's title and its text, a number inside an address) is still one target, so that
+// group k stays row k.
 std::vector<Target> mark_targets(std::string_view sample, const std::vector<TargetEntry>& rows,
                                  std::vector<bool>& found) {
     std::map<std::size_t, std::size_t> taken;  // start -> end
@@ -43,7 +45,7 @@ std::vector<Target> mark_targets(std::string_view sample, const std::vector<Targ
                 taken.emplace(at, end);
                 targets.push_back({at, end, r});
                 found[r] = true;
-                at = text::find_aligned(sample, needle, end);
+                break;
             } else {
                 at = text::find_aligned(sample, needle, at + text::char_length(sample, at));
             }

@@ -224,6 +224,41 @@ TEST(CheckedGeneration, LinkExampleOnItsOwnAndOnAPageOf30) {
     EXPECT_EQ(regex.sub_match_count(), 0);
 }
 
+// One group a row, at the occurrence the user meant (the first that no earlier row
+// took): a text that stands twice in the sample does not make two groups.
+TEST(CheckedGeneration, ATextThatStandsTwiceIsStillOneGroup) {
+    struct Case {
+        const char* name;
+        const char* sample;
+        std::vector<std::pair<std::string, std::string>> rows;  // text, kind
+        std::vector<std::string> groups;                        // over the sample
+    };
+    const Case cases[] = {
+        {"a link's title and its text",
+         "<a title=\"入门\" href=\"/a\">入门</a>",
+         {{"入门", "通常方式"}},
+         {"入门"}},
+        {"a number that is also inside an address",
+         "门店12号 地址 10.12.0.12",
+         {{"12", "整数型"}},
+         {"12"}},
+        {"a second row after the first's text",
+         "<b>7</b> 共 7 件",
+         {{"7", "整数型"}, {"件", "通常方式"}},
+         {"7", "件"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TargetEntry> rows;
+        for (const auto& [text, kind] : c.rows) {
+            rows.push_back({G(text), G(kind)});
+        }
+        const CheckedGeneration result = generate_checked(G(c.sample), rows, true, "", {});
+        const auto groups = run_groups(result.expression, G(c.sample));
+        ASSERT_FALSE(groups.empty()) << c.name << ": " << U(result.expression);
+        EXPECT_EQ(groups.front(), c.groups) << c.name << ": " << U(result.expression);
+    }
+}
+
 // A record of markup runs to the sample's end: its closing tags tell it from elements
 // that begin alike. Before them a record may hold an inline element the sample lacks (a
 // badge), but not more of the sample's own elements nor a block.
