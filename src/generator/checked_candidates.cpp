@@ -8,6 +8,48 @@
 namespace xlt::generator {
 namespace {
 
+constexpr std::string_view kDateKind = "\xC8\xD5\xC6\xDA\xD0\xCD";  // 日期型
+// Digits, a separator or 年, digits, a separator or 月, digits, and 日 after 月 (GBK).
+constexpr const char* kAnyDate =
+    "\\d{4}(?:[-/.]\\d{1,2}[-/.]\\d{1,2}|\xC4\xEA\\d{1,2}\xD4\xC2\\d{1,2}\xC8\xD5)";
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether `text` (GBK) is a date as kAnyDate takes it.
+bool is_any_date(std::string_view text) {
+    std::size_t at = 0;
+    auto digits = [&](std::size_t least, std::size_t most) {
+        std::size_t n = 0;
+        while (at < text.size() && n < most && is_digit(text[at])) {
+            ++at;
+            ++n;
+        }
+        return n >= least && (at == text.size() || !is_digit(text[at]));
+    };
+    auto word = [&](std::string_view w) {
+        if (text.substr(at, w.size()) != w) {
+            return false;
+        }
+        at += w.size();
+        return true;
+    };
+    if (!digits(4, 4) || at == text.size()) {
+        return false;
+    }
+    if (text[at] == '-' || text[at] == '/' || text[at] == '.') {
+        const char separator = text[at++];
+        if (!digits(1, 2) || at == text.size() || text[at] != separator) {
+            return false;
+        }
+        ++at;
+        return digits(1, 2) && at == text.size();
+    }
+    return word("\xC4\xEA") && digits(1, 2) && word("\xD4\xC2") && digits(1, 2) &&
+           word("\xC8\xD5") && at == text.size();
+}
+
 // Text with inline elements' tags in it (the names is_inline_token takes), and no other.
 constexpr const char* kInlineRun =
     "(?:[^<]*</?(?:a|abbr|b|bdi|big|br|cite|code|del|dfn|em|font|i|img|ins|kbd|mark|q|s|samp|"
@@ -76,9 +118,18 @@ std::string candidate_name(const Candidate& candidate) {
            (candidate.shaped ? " with shaped targets" : "");
 }
 
+Text checked_fragment(const TargetEntry& row) {
+    const Text fragment = fragment_for_attribute(row.attribute);
+    const bool kinds_own_form = row.text.size() == 10 && row.text[4] == '-' && row.text[7] == '-';
+    if (row.attribute == kDateKind && !kinds_own_form && is_any_date(row.text)) {
+        return kAnyDate;
+    }
+    return fragment;
+}
+
 Text CandidateWriter::target_fragment(const Target& target, bool last_in_line, bool shaped) const {
     const TargetEntry& row = rows_[target.row];
-    Text fragment = fragment_for_attribute(row.attribute);
+    Text fragment = checked_fragment(row);
     // A lazy "anything" with nothing after it would take nothing: it runs to the end of
     // the line (plain text) or of the text between tags.
     if (shaped && fragment == ".*?") {

@@ -35,6 +35,11 @@ struct Candidate {
     bool shaped;
 };
 
+// The fragment a checked generation gives a row: its kind's, but for a date the kind's
+// own form ("2024-03-04") does not take: pages write dates as 2024-3-4, 2024/3/4,
+// 2024年3月4日 or 2024.03.04, and such a row takes any of those.
+Text checked_fragment(const TargetEntry& row);
+
 // How the steps of a generation name the candidate (ASCII).
 std::string candidate_name(const Candidate& candidate);
 

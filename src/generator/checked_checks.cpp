@@ -182,7 +182,7 @@ Verdict CandidateChecker::check(const Text& expression) const {
 // Whether the target's text is one its kind can match (an unknown kind matches nothing
 // and is left to the rules' own treatment).
 bool kind_fits(const TargetEntry& row) {
-    const Text fragment = fragment_for_attribute(row.attribute);
+    const Text fragment = checked_fragment(row);
     if (fragment.empty() || fragment == ".*?") {
         return true;
     }

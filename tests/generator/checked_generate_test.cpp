@@ -259,6 +259,29 @@ TEST(CheckedGeneration, ATextThatStandsTwiceIsStillOneGroup) {
     }
 }
 
+// A date target as pages write dates: the kind's own form (2024-03-04) does not take
+// them, so the row's group takes any of these forms instead of the generation failing.
+TEST(CheckedGeneration, DatesAsPagesWriteThem) {
+    const char* const dates[] = {"2024-3-4", "2024/3/4", "2024年3月4日", "2024.03.04"};
+    for (const char* date : dates) {
+        const std::string sample = std::string("<td>发布 ") + date + "</td>";
+        const std::string page = "<td>发布 2023-12-1</td>\r\n<td>发布 2023/1/15</td>\r\n" + sample +
+                                 "\r\n<td>发布 2022年10月9日</td>";
+        const std::vector<TargetEntry> rows = {{G(date), G("日期型")}};
+        const CheckedGeneration result = generate_checked(G(sample), rows, true, G(page), {});
+        EXPECT_FALSE(result.failed) << date << ": " << U(result.status);
+        EXPECT_EQ(run_groups(result.expression, G(sample)),
+                  (std::vector<std::vector<std::string>>{{date}}))
+            << date << ": " << U(result.expression);
+        EXPECT_EQ(run_groups(result.expression, G(page)).size(), 4u)
+            << date << ": " << U(result.expression);
+    }
+    // Not a date in any form: still told.
+    const CheckedGeneration price =
+        generate_checked(G("价格 2024-345"), {{"2024-345", G("日期型")}}, true, "", {});
+    EXPECT_EQ(U(price.status), "待取文本「2024-345」的文本属性与样本不符");
+}
+
 // A record of markup runs to the sample's end: its closing tags tell it from elements
 // that begin alike. Before them a record may hold an inline element the sample lacks (a
 // badge), but not more of the sample's own elements nor a block.
