@@ -215,11 +215,13 @@ TEST(GenerateCommand, ChecksAgainstTheSourceFileAndReportsInJson) {
 // In GBK JSON a character whose second byte is a backslash (盶 is B1 5C) stays whole:
 // escaping that byte would break the character and leave an invalid escape after it.
 TEST(GenerateCommand, GbkJsonKeepsACharacterWithABackslashByteWhole) {
+    // Without groups the rules' expression stands, the character written in it as it is.
     const std::string sample = "<b>\xB1\x5C</b>";
     const Outcome json = generate(
-        {"--sample-file", "-", "--target", "any:b", "--encoding", "gbk", "--json"}, sample);
+        {"--sample-file", "-", "--target", "any:b", "--encoding", "gbk", "--json", "--no-groups"},
+        sample);
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"expression\": \"<(.*?)>\xB1\x5C</(.*?)>\","), std::string::npos)
+    EXPECT_NE(json.out.find("\"expression\": \"<.*?>\xB1\x5C</.*?>\","), std::string::npos)
         << json.out;
 }
 
