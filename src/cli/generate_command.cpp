@@ -134,6 +134,8 @@ void print_json(std::ostream& out, const CheckedGeneration& result, int codepage
     json.number(result.records_matched);
     json.raw(",\n  \"records_stray\": ");
     json.number(result.records_stray);
+    json.raw(",\n  \"records_near\": ");
+    json.number(result.records_near);
     json.raw(",\n  \"tightened\": ");
     json.boolean(result.tightened);
     json.raw(",\n  \"checks_timed_out\": ");

@@ -130,6 +130,7 @@ CheckedGeneration Generation::run() {
             ++other_records;
         }
     }
+    result.records_near = count_near_records(source_, search, skeleton, sample_);
     if (other_records == 0) {
         search.records.clear();
     }
@@ -284,7 +285,7 @@ CheckedGeneration Generation::run() {
         }
     } else if (result.checks_timed_out) {
         result.status = text::utf8_to_gbk("已生成，但检查超时：表达式未在源文本上验证完");
-    } else if (result.records.ran && result.records.passed) {
+    } else if (result.records.ran && result.records.passed && result.records_near == 0) {
         result.status = text::utf8_to_gbk("生成成功：源文本中找到 ") +
                         std::to_string(result.records_found) +
                         text::utf8_to_gbk(" 条同类记录，全部取到");
@@ -303,6 +304,10 @@ CheckedGeneration Generation::run() {
         result.status = text::utf8_to_gbk("生成成功（已按样本与源文本收紧）");
     } else {
         result.status = text::utf8_to_gbk("生成成功");
+    }
+    if (result.records_near > 0 && !result.failed && !result.checks_timed_out) {
+        result.status += text::utf8_to_gbk("；另有 ") + std::to_string(result.records_near) +
+                         text::utf8_to_gbk(" 处标签相同、属性不同的内容未取到");
     }
     return result;
 }

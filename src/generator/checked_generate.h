@@ -49,7 +49,10 @@ struct CheckedGeneration {
     bool records_skipped = false;  // the record search gave up: too much work
     std::size_t records_found = 0;
     std::size_t records_matched = 0;
-    std::size_t records_stray = 0;   // matches that are no record, or a second in one
+    std::size_t records_stray = 0;  // matches that are no record, or a second in one
+    // Elements with the sample's tags in its order, but other attributes, that are no
+    // record: not taken, and the status says so.
+    std::size_t records_near = 0;
     bool tightened = false;          // the result is not the rules' expression
     bool checks_timed_out = false;   // the deadline came before the checks could finish
     std::vector<std::string> steps;  // each candidate tried and what became of it (ASCII)

@@ -592,6 +592,72 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
     return search;
 }
 
+std::size_t count_near_records(std::string_view source, const RecordSearch& search,
+                               const SampleSkeleton& skeleton, std::string_view sample) {
+    if (skeleton.mode != Mode::markup || !search.complete || search.source_tokens.empty()) {
+        return 0;
+    }
+    // A tag or an attribute's name: what makes an element's shape ("<li", "</a",
+    // " href=\""); its values and text do not.
+    auto shapes = [](std::string_view key) {
+        return !tag_name(key).empty() || (!key.empty() && key.find('=') != std::string_view::npos);
+    };
+    std::vector<std::string_view> tags;   // the sample's tag tokens, "<li", "</a", ...
+    std::vector<std::string_view> shape;  // its tags and attribute names
+    for (const Token& token : skeleton.tokens) {
+        if (!tag_name(token.key(sample)).empty()) {
+            tags.push_back(token.key(sample));
+        }
+        if (shapes(token.key(sample))) {
+            shape.push_back(token.key(sample));
+        }
+    }
+    if (tags.size() < 2) {
+        return 0;
+    }
+    const std::vector<Token>& src = search.source_tokens;
+    std::vector<std::size_t> source_tags;  // indexes of the source's tag tokens
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        if (!tag_name(src[i].key(source)).empty()) {
+            source_tags.push_back(i);
+        }
+    }
+    std::size_t near = 0;
+    std::size_t record = 0;  // the first record not wholly before the place looked at
+    for (std::size_t t = 0; t + tags.size() <= source_tags.size();) {
+        bool same = true;
+        for (std::size_t k = 0; k < tags.size() && same; ++k) {
+            same = same_key(src[source_tags[t + k]].key(source), tags[k], false);
+        }
+        if (!same) {
+            ++t;
+            continue;
+        }
+        const std::size_t start = src[source_tags[t]].start;
+        const std::size_t end = src[source_tags[t + tags.size() - 1]].end;
+        while (record < search.records.size() && search.records[record].core_end <= start) {
+            ++record;
+        }
+        const bool is_record =
+            record < search.records.size() && search.records[record].core_start < end;
+        // The sample's very shape with other values is another kind of element that the
+        // records' values tell apart (a class of its own), not a record missed.
+        std::size_t k = 0;
+        bool same_shape = true;
+        for (std::size_t i = source_tags[t]; i <= source_tags[t + tags.size() - 1] && same_shape;
+             ++i) {
+            if (shapes(src[i].key(source))) {
+                same_shape = k < shape.size() && same_key(src[i].key(source), shape[k], false);
+                ++k;
+            }
+        }
+        same_shape = same_shape && k == shape.size();
+        near += is_record || same_shape ? 0 : 1;
+        t += tags.size();
+    }
+    return near;
+}
+
 std::string_view record_slot(std::string_view source, const RecordSearch& search,
                              const Record& record, std::size_t i) {
     const std::size_t from =

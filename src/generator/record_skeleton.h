@@ -110,6 +110,13 @@ RecordSearch find_records(std::string_view source, const SampleSkeleton& skeleto
                           std::string_view sample, std::size_t step_limit, bool case_sensitive,
                           const regex::RunBudget* budget = nullptr);
 
+// Elements of markup that have the sample's tags in the sample's order but are none of
+// `search`'s records: their attributes differ (another order, one more or one fewer).
+// A count for the status, so that it never says every record was taken while such
+// elements stand beside the records. 0 for plain text or an incomplete search.
+std::size_t count_near_records(std::string_view source, const RecordSearch& search,
+                               const SampleSkeleton& skeleton, std::string_view sample);
+
 // The text of the slot before sample token i (i == tokens.size(): after the last token) in
 // a record: between its neighbouring tokens, the extent at either end.
 std::string_view record_slot(std::string_view source, const RecordSearch& search,

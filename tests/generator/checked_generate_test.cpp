@@ -282,6 +282,36 @@ TEST(CheckedGeneration, DatesAsPagesWriteThem) {
     EXPECT_EQ(U(price.status), "待取文本「2024-345」的文本属性与样本不符");
 }
 
+// Elements with the sample's tags but their attributes in another order, or one more,
+// are not taken: the status says how many instead of "全部取到". Elements of the very
+// same shape with another class are another kind, and leave it alone.
+TEST(CheckedGeneration, ElementsOfTheSampleTagsWithOtherAttributesAreTold) {
+    const std::string sample = "<li class=\"item\"><a href=\"/p/1\" title=\"甲\">甲</a></li>";
+    const std::vector<TargetEntry> rows = {{"/p/1", G("通常方式")}};
+    struct Case {
+        const char* name;
+        std::string page;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"attributes in another order and one more",
+         sample + "\r\n<li class=\"item\"><a title=\"乙\" href=\"/p/2\">乙</a></li>\r\n" +
+             "<li class=\"item\"><a href=\"/p/3\" title=\"丙\">丙</a></li>\r\n" +
+             "<li class=\"item\"><a target=\"_blank\" href=\"/p/4\" title=\"丁\">丁</a></li>",
+         "生成成功（已按样本与源文本收紧）：源文本中找到 2 条同类记录，取到 2 条；另有 2 "
+         "处标签相同、属性不同的内容未取到"},
+        {"the same shape with another class",
+         sample + "\r\n<li class=\"item\"><a href=\"/p/2\" title=\"乙\">乙</a></li>\r\n" +
+             "<li class=\"item\"><a href=\"/p/3\" title=\"丙\">丙</a></li>\r\n" +
+             "<li class=\"nav\"><a href=\"/\" title=\"首页\">首页</a></li>",
+         "生成成功：源文本中找到 3 条同类记录，全部取到"},
+    };
+    for (const Case& c : cases) {
+        const CheckedGeneration result = generate_checked(G(sample), rows, true, G(c.page), {});
+        EXPECT_EQ(U(result.status), c.status) << c.name << ": " << U(result.expression);
+    }
+}
+
 // A record of markup runs to the sample's end: its closing tags tell it from elements
 // that begin alike. Before them a record may hold an inline element the sample lacks (a
 // badge), but not more of the sample's own elements nor a block.
