@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "match_workloads.h"
@@ -134,30 +135,25 @@ public:
     }
 
 private:
+    // Moves all `n` bytes through `io` (read or write), a part at a time.
+    template <typename Io, typename Data>
+    static bool all(Io io, int fd, Data* data, std::size_t n) {
+        auto* p =
+            reinterpret_cast<std::conditional_t<std::is_const_v<Data>, const char, char>*>(data);
+        while (n > 0) {
+            const ssize_t done = io(fd, p, n);
+            if (done <= 0) {
+                return false;
+            }
+            p += done;
+            n -= static_cast<std::size_t>(done);
+        }
+        return true;
+    }
     static bool write_all(int fd, const void* data, std::size_t n) {
-        const auto* p = static_cast<const char*>(data);
-        while (n > 0) {
-            const ssize_t done = write(fd, p, n);
-            if (done <= 0) {
-                return false;
-            }
-            p += done;
-            n -= static_cast<std::size_t>(done);
-        }
-        return true;
+        return all(::write, fd, data, n);
     }
-    static bool read_all(int fd, void* data, std::size_t n) {
-        auto* p = static_cast<char*>(data);
-        while (n > 0) {
-            const ssize_t done = read(fd, p, n);
-            if (done <= 0) {
-                return false;
-            }
-            p += done;
-            n -= static_cast<std::size_t>(done);
-        }
-        return true;
-    }
+    static bool read_all(int fd, void* data, std::size_t n) { return all(::read, fd, data, n); }
     static void serve(int in, int out) {
         std::size_t n = 0;
         while (read_all(in, &n, sizeof n)) {

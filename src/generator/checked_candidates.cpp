@@ -50,10 +50,18 @@ bool is_any_date(std::string_view text) {
            word("\xC8\xD5") && at == text.size();
 }
 
-// Text with inline elements' tags in it (the names is_inline_token takes), and no other.
-constexpr const char* kInlineRun =
-    "(?:[^<]*</?(?:a|abbr|b|bdi|big|br|cite|code|del|dfn|em|font|i|img|ins|kbd|mark|q|s|samp|"
-    "small|span|strike|strong|sub|sup|time|tt|u|var|wbr)\\b[^>]*>)*[^<]*";
+// Text with inline elements' tags in it, and no other tags.
+const Text& inline_run() {
+    static const Text run = [] {
+        Text names;
+        for (const std::string_view name : kInlineElements) {
+            names += names.empty() ? "" : "|";
+            names += name;
+        }
+        return "(?:[^<]*</?(?:" + names + ")\\b[^>]*>)*[^<]*";
+    }();
+    return run;
+}
 
 enum class CharClass { digit, letter, wide, blank, other };
 
@@ -212,7 +220,7 @@ void CandidateWriter::render_slot(Text& out, std::size_t k, const Candidate& can
             })) {
             // Records hold inline elements here that the sample lacks: text and those
             // elements' tags, never another block.
-            out += kInlineRun;
+            out += inline_run();
             return;
         }
         if (slot.empty()) {

@@ -344,11 +344,7 @@ bool is_inline_token(std::string_view key) {
         return true;  // an attribute, a quote or the end of a tag
     }
     const std::string_view name = tag_name(key);
-    static constexpr std::string_view kInline[] = {
-        "a",      "abbr",   "b",   "bdi", "big",  "br",   "cite", "code", "del",  "dfn",   "em",
-        "font",   "i",      "img", "ins", "kbd",  "mark", "q",    "s",    "samp", "small", "span",
-        "strike", "strong", "sub", "sup", "time", "tt",   "u",    "var",  "wbr"};
-    for (const std::string_view inline_name : kInline) {
+    for (const std::string_view inline_name : kInlineElements) {
         if (name.size() == inline_name.size() &&
             std::equal(name.begin(), name.end(), inline_name.begin(), [](char x, char y) {
                 return std::tolower(static_cast<unsigned char>(x)) == y;

@@ -4,6 +4,7 @@
 // records of a source page, the regions that have the sample's skeleton.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,12 @@ bool tokenise(std::string_view text, Mode mode, std::vector<Token>& out,
 
 // Whether a token of plain text is a line break.
 bool is_line_break(std::string_view key);
+
+// The elements that stand inside a line of text, lower case.
+inline constexpr std::array<std::string_view, 31> kInlineElements = {
+    "a",      "abbr",   "b",   "bdi", "big",  "br",   "cite", "code", "del",  "dfn",   "em",
+    "font",   "i",      "img", "ins", "kbd",  "mark", "q",    "s",    "samp", "small", "span",
+    "strike", "strong", "sub", "sup", "time", "tt",   "u",    "var",  "wbr"};
 
 // Whether a markup token may stand inside a line of text: a tag of an inline element
 // ("<span", "</em", ...), or an attribute, quote or ">" of one.
